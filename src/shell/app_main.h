@@ -1,0 +1,5 @@
+#pragma once
+
+// The program's only entry: starts every subsystem in order, runs the message loop, shuts down.
+// Returns the process exit status (255 for an aborted logging batch run, otherwise 0).
+int app_main(int argc, char** argv);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace test_support {
+
+// A fresh, empty folder under the system's temporary folder, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes text (bytes as given) to a file in the folder and returns its path.
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole content of a file, or an empty string when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// The shared sample data folder (STL parts, NC programs); set by the build.
+std::filesystem::path shared_data_dir();
+
+// The project's source folder (for examples/ and fixtures).
+std::filesystem::path source_dir();
+
+}  // namespace test_support
