@@ -1,0 +1,650 @@
+#include "shell/cmdline.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <strings.h>
+
+#include "common/paths.h"
+#include "platform/number.h"
+
+BatchRequest g_batch;
+int g_no_display = 0;
+CmdlinePluginHooks g_cmdline_plugins;
+
+namespace {
+
+constexpr double kDegToRad = 0.0174532925199433;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+char up(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool ends_with_nocase(const std::string& name, const char* ext) {
+  const size_t n = std::char_traits<char>::length(ext);
+  return name.size() >= n && ::strcasecmp(name.c_str() + name.size() - n, ext) == 0;
+}
+
+std::string with_extension(std::string name, const char* ext) {
+  if (!ends_with_nocase(name, ext)) name += ext;
+  return name;
+}
+
+// One pass over the command text; `i` is the cursor.
+class Parser {
+ public:
+  explicit Parser(const std::string& text) : s_(text), n_(static_cast<int>(text.size())) {}
+
+  void run() {
+    while (!stop_) {
+      while (i_ < n_ && is_blank(s_[i_])) ++i_;
+      if (i_ >= n_) break;
+      const char c = s_[i_];
+      if ((c == '/' || c == '-') && is_option_token()) {
+        ++i_;
+        option();
+      } else {
+        file_argument();
+      }
+    }
+  }
+
+ private:
+  BatchRequest& b = g_batch;
+
+  char at(int k) const { return k >= 0 && k < n_ ? s_[k] : '\0'; }
+
+  // A token that starts with "/" is a path when it names something that exists or when its first component
+  // is an existing folder of the root ("/home/..."); otherwise it is an option ("/X2/V").
+  bool is_option_token() const {
+    if (s_[i_] == '-') return true;
+    int end = i_;
+    while (end < n_ && !is_blank(s_[end])) ++end;
+    const std::string token = s_.substr(i_, end - i_);
+    if (!path_find_existing(token).empty()) return false;
+    const auto slash = token.find('/', 1);
+    const std::string first = token.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::error_code ec;
+    return first.empty() || !std::filesystem::is_directory("/" + first, ec);
+  }
+
+  int number_start(int from) const {
+    for (int k = from; k < n_; ++k) {
+      const char c = s_[k];
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') return k;
+    }
+    return -1;
+  }
+
+  // The first number at or after the cursor; the cursor moves behind it. A missing number reads 0.
+  double number() {
+    const int k = number_start(i_);
+    if (k < 0) {
+      i_ = n_;
+      return 0.0;
+    }
+    const int len = num_span(std::string_view(s_).substr(k));
+    const double v = num_atof(std::string_view(s_).substr(k, len ? len : 1));
+    i_ = k + (len ? len : 1);
+    return v;
+  }
+
+  // The number after the next ","; 0 (cursor unchanged) when there is no ",".
+  double next_number() {
+    const auto comma = s_.find(',', i_);
+    if (comma == std::string::npos) return 0.0;
+    i_ = static_cast<int>(comma) + 1;
+    return number();
+  }
+
+  // Reads a parenthesised list of count numbers: the first after "(" (or the cursor), the others after ",".
+  void number_list(double* out, int count) {
+    if (at(i_) == '(') ++i_;
+    for (int k = 0; k < count; ++k) out[k] = k == 0 ? number() : next_number();
+    int k = i_;
+    while (k < n_ && is_blank(s_[k])) ++k;
+    if (at(k) == ')') i_ = k + 1;
+  }
+
+  // Options that end with a number end the parse when no blank follows them.
+  void end_unless_blank() {
+    if (i_ < n_ && !is_blank(s_[i_])) stop_ = true;
+  }
+
+  // A quoted name, or the text up to the next blank (or one of the extra stop characters).
+  std::string name(const char* stops = "") {
+    while (i_ < n_ && is_blank(s_[i_])) ++i_;
+    if (at(i_) == '"') {
+      const auto close = s_.find('"', i_ + 1);
+      const int end = close == std::string::npos ? n_ : static_cast<int>(close);
+      std::string out = s_.substr(i_ + 1, end - i_ - 1);
+      i_ = end < n_ ? end + 1 : n_;
+      return out;
+    }
+    const int start = i_;
+    while (i_ < n_ && !is_blank(s_[i_]) &&
+           !std::char_traits<char>::find(stops, std::char_traits<char>::length(stops), s_[i_]))
+      ++i_;
+    return s_.substr(start, i_ - start);
+  }
+
+  // A workpiece name: ".DMF" appended unless it names a DMF, DMFZ, STL or a loader plug-in's file.
+  std::string work_file_name() {
+    std::string out = name();
+    const bool known = ends_with_nocase(out, ".DMF") || ends_with_nocase(out, ".DMFZ") ||
+                       ends_with_nocase(out, ".STL") ||
+                       (g_cmdline_plugins.loader_extension && g_cmdline_plugins.loader_extension(out));
+    if (!known && !out.empty()) out += ".DMF";
+    return out;
+  }
+
+  void option() {
+    const char c = up(at(i_));
+    switch (c) {
+      case 'I':
+        if (up(at(i_ + 1)) == 'C' && is_blank(at(i_ + 2))) {
+          i_ += 2;
+          b.colour_file = with_extension(name(), ".CTC");
+          b.colour_given = 1;
+        } else {
+          ++i_;
+          b.settings_file = with_extension(name(), ".INI");
+          b.settings_given = 1;
+        }
+        break;
+      case 'T':
+        ++i_;
+        b.tool_file = with_extension(name(","), ".TTL");
+        b.tool_given = 1;
+        if (at(i_) == ',') {
+          ++i_;
+          const double pocket = number();
+          b.initial_pocket = pocket > 0 && pocket < 1e6 ? static_cast<int>(pocket) : 0;
+        }
+        break;
+      case 'C':
+        ++i_;
+        b.controller_file = with_extension(name(), ".CTL");
+        b.controller_given = 1;
+        break;
+      case 'M':
+        ++i_;
+        b.machine_file = with_extension(name(), ".MTL");
+        b.machine_given = 1;
+        break;
+      case 'K':
+        ++i_;
+        b.basic_model_file = work_file_name();
+        break;
+      case 'D':
+        workpiece_option();
+        break;
+      case 'O':
+        ++i_;
+        output_option();
+        break;
+      case '(': {
+        double v[4];
+        number_list(v, 4);
+        b.placement_given = 1;
+        b.x = static_cast<int>(v[0]);
+        b.y = static_cast<int>(v[1]);
+        b.width = static_cast<int>(v[2]);
+        b.height = static_cast<int>(v[3]);
+        break;
+      }
+      case 'P': {
+        ++i_;
+        double v[2];
+        number_list(v, 2);
+        if (v[0] > 0 && v[1] > 0 && std::isfinite(v[0]) && std::isfinite(v[1])) {
+          b.work_pitch = v[0];
+          b.move_pitch = v[1];
+        } else {
+          b.pitch_rejected = 1;
+        }
+        break;
+      }
+      case 'S':
+        ++i_;
+        number_list(b.control_point, 3);
+        b.start_given = 1;
+        break;
+      case 'F': {
+        ++i_;
+        const double h = number();
+        b.status_font_height = h >= 1 && h <= 500 ? static_cast<int>(h) : 0;
+        end_unless_blank();
+        break;
+      }
+      case 'G':
+        ++i_;
+        if (at(i_) >= '0' && at(i_) <= '9') {
+          b.ideal_processor = at(i_) - '0';
+          i_ += 2;
+          if (i_ > n_) i_ = n_;
+        }
+        break;
+      case 'V':
+        ++i_;
+        b.report_mode = 1;
+        if (at(i_) == '5' || at(i_) == '6') {
+          b.report_mode = at(i_) - '0';
+          ++i_;
+        } else if (up(at(i_)) == 'A') {
+          b.report_after_run = 1;
+          ++i_;
+        }
+        break;
+      case 'X':
+        ++i_;
+        while (i_ < n_ && is_blank(s_[i_])) ++i_;
+        x_option();
+        break;
+      default:
+        // An unknown option letter is skipped; the text after it is read as the next token.
+        if (i_ < n_) ++i_;
+        break;
+    }
+  }
+
+  void workpiece_option() {
+    const char n1 = up(at(i_ + 1));
+    if (n1 == '(') {
+      ++i_;
+      double v[6];
+      number_list(v, 6);
+      for (int k = 0; k < 3; ++k) {
+        b.box_max[k] = v[k];
+        b.box_min[k] = v[k + 3];
+      }
+      b.work_file.clear();
+      b.box_given = 1;
+      b.work_requested = 1;
+    } else if (n1 == 'X' || n1 == 'Y' || n1 == 'Z') {
+      i_ += 2;
+      auto& r = b.load_rotation;
+      r.axis = n1 - 'X';
+      if (at(i_) == '(') {
+        double v[3];
+        number_list(v, 3);
+        const int across[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        r.centre[across[r.axis][0]] = v[0];
+        r.centre[across[r.axis][1]] = v[1];
+        r.angle_deg = v[2];
+        r.sine = std::sin(v[2] * kDegToRad);
+        r.cosine = std::cos(v[2] * kDegToRad);
+      }
+      r.on = 1;
+      b.work_file = work_file_name();
+      b.work_requested = 1;
+    } else if (n1 == 'P' && (up(at(i_ + 2)) == 'X' || up(at(i_ + 2)) == 'Y')) {
+      auto& p = b.press;
+      p.direction = up(at(i_ + 2)) == 'X' ? 1 : 2;
+      i_ += 3;
+      if (!is_blank(at(i_)) && i_ + 3 <= n_) {
+        p.keep_paint = at(i_) == '1';
+        p.keep_pen = at(i_ + 1) == '1';
+        p.keep_cut_direction = at(i_ + 2) == '1';
+        i_ += 3;
+      }
+      p.on = 1;
+      b.work_file = work_file_name();
+      b.work_requested = 1;
+    } else {
+      ++i_;
+      b.work_file = work_file_name();
+      b.work_requested = 1;
+    }
+  }
+
+  void output_option() {
+    std::string out = name(",");
+    std::string suffix;
+    if (at(i_) == ',') {
+      ++i_;
+      while (i_ < n_ && !is_blank(s_[i_])) suffix.push_back(static_cast<char>(up(s_[i_++])));
+    }
+    int kind;
+    if (ends_with_nocase(out, ".STL")) {
+      kind = suffix == "B2" ? kOutputStlBinaryBigEndian : suffix == "B" ? kOutputStlBinary : kOutputStlText;
+    } else if (ends_with_nocase(out, ".WRL")) {
+      kind = suffix == "Z" ? kOutputVrmlElevation : kOutputVrmlFaces;
+    } else if (const int slot = g_cmdline_plugins.saver_slot ? g_cmdline_plugins.saver_slot(out) : 0;
+               slot > 0) {
+      kind = kOutputSaverSlot1 + slot - 1;
+    } else {
+      kind = kOutputWorkFile;
+      if (!ends_with_nocase(out, ".DMF") && !ends_with_nocase(out, ".DMFZ")) out += ".DMF";
+    }
+    b.output_file = out;
+    b.output_kind = kind;
+  }
+
+  // Tries the suffix combinations in order; the first that matches is consumed.
+  const char* suffix(std::initializer_list<const char*> options) {
+    for (const char* opt : options) {
+      const int len = static_cast<int>(std::char_traits<char>::length(opt));
+      bool match = i_ + len <= n_;
+      for (int k = 0; match && k < len; ++k) {
+        if (opt[k] == ' ') {
+          match = is_blank(at(i_ + k)) || i_ + k == n_;
+        } else {
+          match = up(at(i_ + k)) == up(opt[k]);
+        }
+      }
+      if (!match && len > 0 && opt[len - 1] == ' ' && i_ + len - 1 == n_) {
+        // "s followed by a blank" also matches at the end of the text.
+        match = true;
+        for (int k = 0; k < len - 1; ++k) match = match && up(at(i_ + k)) == up(opt[k]);
+      }
+      if (match) {
+        i_ += opt[len - 1] == ' ' ? len - 1 : len;
+        return opt;
+      }
+    }
+    return nullptr;
+  }
+
+  void run_mode(int mode) {
+    b.run_mode = mode;
+    const std::string_view s = [&]() -> std::string_view {
+      switch (mode) {
+        case 3: {
+          const char* m = suffix({"fn", "nf", "f", "n"});
+          return m ? m : "";
+        }
+        case 4: {
+          const char* m = suffix({"fn", "nf", "ns1", "s1n", "ns2", "s2n", "ns3", "s3n", "ns", "sn", "s1",
+                                  "s2", "s3", "s ", "f", "n"});
+          return m ? m : "";
+        }
+        case 5: {
+          const char* m = suffix({"fn", "nf", "f", "s1", "s2", "s3", "s ", "n"});
+          return m ? m : "";
+        }
+        case 6: {
+          const char* m = suffix({"f", "s1", "s2", "s3", "s ", "n"});
+          return m ? m : "";
+        }
+        default:
+          return "";
+      }
+    }();
+    const bool f = s.find('f') != std::string_view::npos;
+    const bool n = s.find('n') != std::string_view::npos;
+    int slot = 0;
+    if (s.find('s') != std::string_view::npos) {
+      slot = 1;
+      for (char ch : s) {
+        if (ch >= '1' && ch <= '3') slot = ch - '0';
+      }
+    }
+    b.fast = f ? 1 : b.fast;
+    if (slot) b.sim_slot = slot;
+    if (n && (mode == 3 || mode == 4)) b.keep_results_closed = 1;
+    if (n && (mode == 5 || mode == 6)) b.keep_lists_closed = 1;
+    if (mode >= 5) b.exit_code_switch = 1;
+    if (mode >= 6) g_no_display = 1;
+  }
+
+  void x_option() {
+    const char d = up(at(i_));
+    if (d >= '0' && d <= '7') {
+      ++i_;
+      run_mode(d - '0');
+      return;
+    }
+    switch (d) {
+      case 'O': {
+        ++i_;
+        const char k = up(at(i_));
+        int base = k == 'N' ? 1 : k == 'Z' ? 11 : k == 'H' ? 21 : 0;
+        if (base == 0) return skip_token();
+        ++i_;
+        int kind = base;
+        if (at(i_) == '2') {
+          kind = base + 1;
+          ++i_;
+        } else if (at(i_) == '3' && base != 11) {
+          kind = base + 2;
+          ++i_;
+        }
+        b.offset_kind = kind;
+        b.offset_value = static_cast<float>(number());
+        g_no_display = 1;
+        end_unless_blank();
+        return;
+      }
+      case 'A': {
+        ++i_;
+        const char k = up(at(i_));
+        if (k == 'H' || k == 'L') ++i_;
+        b.merge_file = work_file_name();
+        b.merge_mode = k == 'H' ? 1 : k == 'L' ? -1 : 0;
+        g_no_display = 1;
+        return;
+      }
+      case 'M': {
+        const char k = up(at(i_ + 1));
+        if (k == 'S' || k == 'O') {
+          i_ += 2;
+          number_list(b.move_vector, 3);
+          b.move_mode = k == 'S' ? 1 : 2;
+          g_no_display = 1;
+          return;
+        }
+        if (k == 'V' && up(at(i_ + 2)) == 'M' && up(at(i_ + 3)) == 'O' && up(at(i_ + 4)) == 'D') {
+          i_ += 5;
+          int library = 0;
+          if (at(i_) >= '1' && at(i_) <= '3') library = at(i_++) - '0';
+          if (g_cmdline_plugins.modifier_loaded && g_cmdline_plugins.modifier_loaded(library)) {
+            b.modifier_item = library + 1 > 3 ? 3 : library + 1;
+            g_no_display = 1;
+          }
+          return;
+        }
+        return skip_token();
+      }
+      case 'R': {
+        const char k = at(i_ + 1);
+        if (k >= '1' && k <= '5') {
+          b.rotate_kind = k - '0';
+          g_no_display = 1;
+          i_ += 2;
+          return;
+        }
+        return skip_token();
+      }
+      case 'P': {
+        const char k = up(at(i_ + 1));
+        if (k == 'P' || k == 'C') {
+          b.paint_kind = k == 'P' ? 1 : 2;
+          i_ += 2;
+          g_no_display = 1;
+          end_unless_blank();
+          return;
+        }
+        if (((k >= '1' && k <= '7') || k == 'A') && up(at(i_ + 2)) == 'C') {
+          b.pen_removal = k == 'A' ? 8 : k - '0';
+          i_ += 3;
+          g_no_display = 1;
+          end_unless_blank();
+          return;
+        }
+        return skip_token();
+      }
+      case 'D':
+        ++i_;
+        difference_option();
+        return;
+      default:
+        return skip_token();
+    }
+  }
+
+  void difference_option() {
+    DifferenceRequest& d = b.difference;
+    d = DifferenceRequest{};
+    if (at(i_) == '+' || at(i_) == '-') d.side = at(i_++) == '-' ? -1 : 1;
+    d.margin = number();
+    if (up(at(i_)) == 'H' || up(at(i_)) == 'N') d.direction = up(at(i_++)) == 'N' ? 1 : 0;
+    if (up(at(i_)) == 'P') {
+      ++i_;
+      d.pen_mode = 0;
+    } else if (at(i_) >= '0' && at(i_) <= '9') {
+      int pen = at(i_++) - '0';
+      if (at(i_) >= '0' && at(i_) <= '9') pen = pen * 10 + (at(i_++) - '0');
+      d.pen_mode = 1;
+      d.pen = pen >= 1 && pen <= 7 ? pen : 1;
+    }
+    if (up(at(i_)) == 'K') {
+      ++i_;
+      d.keep_same = 1;
+    }
+    if (at(i_) == ',') {
+      ++i_;
+      d.offset = number();
+    }
+    b.difference_requested = 1;
+    g_no_display = 1;
+    end_unless_blank();
+  }
+
+  void skip_token() {
+    while (i_ < n_ && !is_blank(s_[i_])) ++i_;
+  }
+
+  void file_argument() {
+    const bool quoted = s_[i_] == '"';
+    const int start = i_;
+    std::string arg = name();
+    classify(arg, start, quoted, 0);
+  }
+
+  void classify(const std::string& arg, int start, bool quoted, int depth) {
+    if (ends_with_nocase(arg, ".INI")) {
+      if (!b.settings_given) b.settings_file = arg, b.settings_given = 1;
+    } else if (ends_with_nocase(arg, ".CTC")) {
+      if (!b.colour_given) b.colour_file = arg, b.colour_given = 1;
+    } else if (ends_with_nocase(arg, ".TTL")) {
+      if (!b.tool_given) b.tool_file = arg, b.tool_given = 1;
+    } else if (ends_with_nocase(arg, ".CTL")) {
+      if (!b.controller_given) b.controller_file = arg, b.controller_given = 1;
+    } else if (ends_with_nocase(arg, ".MTL")) {
+      if (!b.machine_given) b.machine_file = arg, b.machine_given = 1;
+    } else if (ends_with_nocase(arg, ".DMF") || ends_with_nocase(arg, ".DMFZ") ||
+               ends_with_nocase(arg, ".STL") ||
+               (g_cmdline_plugins.loader_extension && g_cmdline_plugins.loader_extension(arg))) {
+      if (!b.work_requested) b.work_file = arg, b.work_requested = 1;
+    } else if (ends_with_nocase(arg, ".lnk")) {
+      // A shortcut is followed once (a symbolic link here); one that cannot be resolved is dropped.
+      std::error_code ec;
+      const auto target = std::filesystem::read_symlink(path_to_native(arg), ec);
+      if (!ec && depth == 0) classify(target.string(), start, true, depth + 1);
+    } else {
+      nc_program(arg, start, quoted);
+    }
+  }
+
+  void nc_program(std::string arg, int start, bool quoted) {
+    b.nc_requested = 1;
+    for (;;) {
+      const std::string found = path_find_existing(arg);
+      if (!found.empty()) {
+        b.nc_path = found;
+        return;
+      }
+      if (quoted || i_ >= n_) break;
+      // An unquoted name with blanks: extend it to the next blank and try again.
+      int k = i_;
+      while (k < n_ && is_blank(s_[k])) ++k;
+      if (k >= n_) break;
+      while (k < n_ && !is_blank(s_[k])) ++k;
+      i_ = k;
+      arg = s_.substr(start, i_ - start);
+    }
+    b.nc_path.clear();
+    b.nc_missing_name = arg;
+    if (!quoted) {
+      stop_ = true;
+      i_ = n_;
+    }
+  }
+
+  const std::string& s_;
+  int n_;
+  int i_ = 0;
+  bool stop_ = false;
+};
+
+void validate() {
+  BatchRequest& b = g_batch;
+  if (!b.nc_requested) b.run_mode = -1;
+  int* ops[] = {&b.offset_kind, &b.merge_mode,  &b.move_mode,     &b.rotate_kind,
+                &b.paint_kind,  &b.pen_removal, &b.modifier_item, &b.difference_requested};
+  bool any_op = false;
+  for (int* op : ops) {
+    if (*op == 0) continue;
+    if (!b.work_requested || b.output_kind == kOutputNone) {
+      *op = 0;
+    } else {
+      any_op = true;
+    }
+    b.nc_requested = 0;
+    b.run_mode = -1;
+  }
+  if (!any_op) {
+    if (b.run_mode == 0 || b.run_mode == 1) {
+      b.output_kind = kOutputNone;
+      b.output_file.clear();
+    } else if (b.run_mode == -1 && b.output_kind != kOutputNone) {
+      const bool nc = b.nc_requested != 0;
+      const bool work = b.work_requested != 0;
+      if (nc != work) {
+        g_no_display = 1;
+      } else {
+        b.output_kind = kOutputNone;
+        b.output_file.clear();
+      }
+    }
+  }
+  if (b.run_mode > 0) {
+    if (b.report_mode == 5 || b.report_mode == 6) b.report_mode = 1;
+  } else if (b.report_mode == 6) {
+    g_no_display = 1;
+  }
+  b.no_display = g_no_display;
+  b.batch_pending = (b.work_requested || b.nc_requested || any_op) ? 1 : 0;
+}
+
+}  // namespace
+
+std::string cmdline_join(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& a : args) {
+    if (!text.empty()) text.push_back(' ');
+    if (a.find_first_of(" \t") != std::string::npos) {
+      text += '"' + a + '"';
+    } else {
+      text += a;
+    }
+  }
+  return text;
+}
+
+void cmdline_reset() {
+  g_batch = BatchRequest{};
+  g_no_display = 0;
+}
+
+void cmdline_parse(const std::string& text) {
+  cmdline_reset();
+  Parser parser(text);
+  parser.run();
+  validate();
+}

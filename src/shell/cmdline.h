@@ -1,0 +1,138 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The command line: the files the program starts with and an optional batch request. Parsed once before the
+// application object exists; nothing is loaded here. The batch driver carries the request out later and
+// clears each field as it does so.
+
+// Kinds of output file (/O).
+enum OutputKind {
+  kOutputNone = 0,
+  kOutputWorkFile = 1,  // DMF or DMFZ by its extension
+  kOutputStlText = 2,
+  kOutputStlBinary = 3,
+  kOutputStlBinaryBigEndian = 4,
+  kOutputVrmlFaces = 5,
+  kOutputVrmlElevation = 6,
+  kOutputSaverSlot1 = 7,  // 7, 8, 9: the workpiece-saver plug-in slots 1 to 3
+};
+
+struct LoadRotation {
+  int on = 0;
+  int axis = 0;                  // 0 X, 1 Y, 2 Z
+  double centre[3] = {0, 0, 0};  // only the two coordinates across the axis are set
+  double angle_deg = 0, sine = 0, cosine = 1;
+};
+
+struct PressLoad {
+  int on = 0;
+  int direction = 0;  // 1 X, 2 Y
+  int keep_paint = 0, keep_pen = 0, keep_cut_direction = 0;
+};
+
+struct DifferenceRequest {
+  int side = 1;          // +1 marks material above the basic model, -1 below
+  double margin = 0.01;  // tolerance in mm
+  int direction = 0;     // 0 along the height, 1 along the normal
+  int pen_mode = 0;      // 0 paint colour, 1 pen
+  int pen = 1;           // 1..7
+  int keep_same = 0;     // 1: "DIFFERENCE KEEP SAME COLOR" "YES"
+  double offset = 0.0;   // offset of the basic model in mm
+};
+
+struct BatchRequest {
+  std::string settings_file = "morvex.ini";
+  int settings_given = 0;
+  std::string colour_file;
+  int colour_given = 0;
+  std::string tool_file;
+  int tool_given = 0;
+  int initial_pocket = 0;  // 0 = none
+  std::string controller_file;
+  int controller_given = 0;
+  std::string machine_file;
+  int machine_given = 0;
+
+  std::string work_file;
+  int work_requested = 0;
+  int box_given = 0;
+  double box_max[3] = {0, 0, 0};
+  double box_min[3] = {0, 0, 0};
+  LoadRotation load_rotation;
+  PressLoad press;
+  std::string basic_model_file;
+
+  std::string nc_path;
+  int nc_requested = 0;
+  std::string nc_missing_name;  // the NC name as given when no such file was found (for the message)
+
+  std::string output_file;
+  int output_kind = kOutputNone;
+
+  int placement_given = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+
+  double work_pitch = 0;   // 0 = not given
+  double move_pitch = 0;   // 0 = not given
+  int pitch_rejected = 0;  // /P gave a pitch of 0 or below: reported by the batch driver, nothing changed
+
+  int start_given = 0;
+  double control_point[3] = {0, 0, 0};
+
+  int status_font_height = 0;  // pixels, 0 = not given
+  int ideal_processor = -1;    // -1 = none
+
+  int report_mode = 0;  // 0 none, 1 /V, 5 /V5, 6 /V6
+  int report_after_run = 0;
+
+  int run_mode = -1;  // -1 none, 0..7 from /X0../X7
+  int fast = 0;
+  int sim_slot = 0;
+  int keep_results_closed = 0;
+  int keep_lists_closed = 0;
+  int exit_code_switch = 0;
+
+  int no_display = 0;
+
+  int offset_kind = 0;  // 1, 2, 3, 11, 12, 21, 22, 23
+  float offset_value = 0;
+  int merge_mode = 0;  // 1 higher wins, -1 lower wins
+  std::string merge_file;
+  int move_mode = 0;  // 1 shift by a vector, 2 move the minimum corner to a point
+  double move_vector[3] = {0, 0, 0};
+  int rotate_kind = 0;    // 1..5
+  int paint_kind = 0;     // 1 paint all, 2 remove paint
+  int pen_removal = 0;    // 1..7 one pen, 8 all
+  int modifier_item = 0;  // 1..3
+  int difference_requested = 0;
+  DifferenceRequest difference;
+
+  int batch_pending = 0;
+};
+
+extern BatchRequest g_batch;
+
+// Set from the command line: the program runs without showing anything.
+extern int g_no_display;
+
+// Hooks of the plug-in host: whether a name ends with an extension of a loaded workpiece-loader or
+// workpiece-saver plug-in (saver: the slot 1..3, 0 none), and whether a modifier plug-in of the given library
+// number (0 for "mvmod", 1..3) is loaded. Unset hooks answer no.
+struct CmdlinePluginHooks {
+  std::function<bool(const std::string& name)> loader_extension;
+  std::function<int(const std::string& name)> saver_slot;
+  std::function<bool(int library)> modifier_loaded;
+};
+extern CmdlinePluginHooks g_cmdline_plugins;
+
+// Joins the arguments after the program name into one command text, quoting those that hold blanks.
+std::string cmdline_join(const std::vector<std::string>& args);
+
+// Parses the command text into g_batch (reset first) and g_no_display.
+void cmdline_parse(const std::string& text);
+
+// Resets g_batch and g_no_display (tests).
+void cmdline_reset();

@@ -1,0 +1,179 @@
+#include "shell/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+using test_support::TempDir;
+
+namespace {
+
+const BatchRequest& parse(const std::string& text) {
+  cmdline_parse(text);
+  return g_batch;
+}
+
+}  // namespace
+
+TEST(Cmdline, FirstFileArgumentWinsButOptionsAlwaysSet) {
+  EXPECT_EQ(parse("a.ttl b.ttl").tool_file, "a.ttl");
+  EXPECT_EQ(parse("/T b.ttl a.ttl").tool_file, "b.ttl");
+  EXPECT_EQ(parse("/T tools,7").initial_pocket, 7);
+  EXPECT_EQ(g_batch.tool_file, "tools.TTL");
+  EXPECT_EQ(parse("-Iother").settings_file, "other.INI");
+}
+
+TEST(Cmdline, WorkpieceNamesAndOutputKinds) {
+  EXPECT_EQ(parse("/D part").work_file, "part.DMF");
+  EXPECT_EQ(parse("/D part.stl").work_file, "part.stl");
+  struct Case {
+    const char* text;
+    const char* name;
+    int kind;
+  } cases[] = {{"/O out.stl,b2", "out.stl", kOutputStlBinaryBigEndian},
+               {"/O out.stl,b", "out.stl", kOutputStlBinary},
+               {"/O out.STL", "out.STL", kOutputStlText},
+               {"/O a.wrl,z", "a.wrl", kOutputVrmlElevation},
+               {"/O a.wrl", "a.wrl", kOutputVrmlFaces},
+               {"/O res", "res.DMF", kOutputWorkFile},
+               {"/O res.dmfz", "res.dmfz", kOutputWorkFile}};
+  for (const auto& c : cases) {
+    // An output alone needs exactly one of workpiece and NC program to be kept.
+    const auto& b = parse(std::string("/D w.dmf ") + c.text);
+    EXPECT_EQ(b.output_file, c.name) << c.text;
+    EXPECT_EQ(b.output_kind, c.kind) << c.text;
+    EXPECT_EQ(g_no_display, 1) << c.text;
+  }
+}
+
+TEST(Cmdline, BoxRotationAndPress) {
+  const auto& b = parse("/D(100,50,30,0,0,-5)");
+  EXPECT_EQ(b.box_given, 1);
+  EXPECT_EQ(b.box_max[0], 100);
+  EXPECT_EQ(b.box_min[2], -5);
+  EXPECT_TRUE(b.work_file.empty());
+
+  const auto& r = parse("/DZ(10,20,90) w");
+  EXPECT_EQ(r.load_rotation.axis, 2);
+  EXPECT_EQ(r.load_rotation.centre[0], 10);
+  EXPECT_EQ(r.load_rotation.centre[1], 20);
+  EXPECT_NEAR(r.load_rotation.sine, 1.0, 1e-12);
+  EXPECT_EQ(r.work_file, "w.DMF");
+
+  const auto& p = parse("/DPY101 w.dmf");
+  EXPECT_EQ(p.press.direction, 2);
+  EXPECT_EQ(p.press.keep_paint, 1);
+  EXPECT_EQ(p.press.keep_pen, 0);
+  EXPECT_EQ(p.press.keep_cut_direction, 1);
+  EXPECT_EQ(p.work_file, "w.dmf");
+}
+
+TEST(Cmdline, OperationWinsAndRunsAlone) {
+  TempDir dir;
+  const std::string prog = dir.write("prog.nc", "G0X0\n").string();
+  const auto& b = parse("/X4 " + prog + " /XOZ 1.5 /D w.dmf /O o.dmf");
+  EXPECT_EQ(b.offset_kind, 11);
+  EXPECT_FLOAT_EQ(b.offset_value, 1.5f);
+  EXPECT_EQ(b.run_mode, -1);
+  EXPECT_EQ(b.nc_requested, 0);
+  EXPECT_EQ(b.batch_pending, 1);
+
+  const auto& alone = parse("/XOZ 1.5");
+  EXPECT_EQ(alone.offset_kind, 0);
+  EXPECT_EQ(g_no_display, 1);
+  EXPECT_EQ(alone.batch_pending, 0);
+}
+
+TEST(Cmdline, RunModesAndSuffixes) {
+  TempDir dir;
+  const std::string prog = dir.write("prog.nc", "G0X0\n").string();
+  struct Case {
+    const char* opt;
+    int mode, fast, slot, keep_results, keep_lists, exit_switch, no_display;
+  } cases[] = {
+      {"/X2", 2, 0, 0, 0, 0, 0, 0},   {"/X3fn", 3, 1, 0, 1, 0, 0, 0}, {"/X4s2n", 4, 0, 2, 1, 0, 0, 0},
+      {"/X4ns", 4, 0, 1, 1, 0, 0, 0}, {"/X5nf", 5, 1, 0, 0, 1, 1, 0}, {"/X6", 6, 0, 0, 0, 0, 1, 1},
+      {"-x6n", 6, 0, 0, 0, 1, 1, 1},  {"/X7", 7, 0, 0, 0, 0, 1, 1},   {"/X 4f", 4, 1, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto& b = parse(std::string(c.opt) + " " + prog);
+    EXPECT_EQ(b.run_mode, c.mode) << c.opt;
+    EXPECT_EQ(b.fast, c.fast) << c.opt;
+    EXPECT_EQ(b.sim_slot, c.slot) << c.opt;
+    EXPECT_EQ(b.keep_results_closed, c.keep_results) << c.opt;
+    EXPECT_EQ(b.keep_lists_closed, c.keep_lists) << c.opt;
+    EXPECT_EQ(b.exit_code_switch, c.exit_switch) << c.opt;
+    EXPECT_EQ(g_no_display, c.no_display) << c.opt;
+  }
+  EXPECT_EQ(parse("/X6").run_mode, -1);
+  EXPECT_EQ(g_no_display, 1);
+  EXPECT_EQ(parse("/X4 /V5 " + prog).report_mode, 1);
+  const auto& packed = parse("/X2/V " + prog);
+  EXPECT_EQ(packed.run_mode, 2);
+  EXPECT_EQ(packed.report_mode, 1);
+}
+
+TEST(Cmdline, BatchJobOfTheNightlyRun) {
+  TempDir dir;
+  const std::string prog = dir.write("line.nc", "M30\n").string();
+  const auto& b = parse("-X6 -P(1,0.3) -D stock.dmf " + prog + " -O out.dmf");
+  EXPECT_EQ(b.run_mode, 6);
+  EXPECT_EQ(b.work_pitch, 1.0);
+  EXPECT_EQ(b.move_pitch, 0.3);
+  EXPECT_EQ(b.work_file, "stock.dmf");
+  EXPECT_EQ(b.nc_path, prog);
+  EXPECT_EQ(b.output_file, "out.dmf");
+  EXPECT_EQ(b.output_kind, kOutputWorkFile);
+  EXPECT_EQ(b.batch_pending, 1);
+}
+
+TEST(Cmdline, NcNamesWithBlanksAndMissingPrograms) {
+  TempDir dir;
+  const std::string prog = dir.write("my prog.nc", "M30\n").string();
+  const std::string unquoted = dir.path().string() + "/my prog.nc";
+  EXPECT_EQ(parse("/X2 " + unquoted).nc_path, prog);
+  EXPECT_EQ(parse(cmdline_join({"/X2", prog})).nc_path, prog);
+
+  const auto& missing = parse("/X6 nothere.nc /O x.dmf");
+  EXPECT_EQ(missing.nc_requested, 1);
+  EXPECT_TRUE(missing.nc_path.empty());
+  EXPECT_EQ(missing.run_mode, 6);
+  // Parsing ended at the missing name: the output after it was never read.
+  EXPECT_EQ(missing.output_kind, kOutputNone);
+}
+
+TEST(Cmdline, DifferenceAndSmallOptions) {
+  const auto& d = parse("/XD-0.05N3K,0.2 /D w.dmf /O o.dmf");
+  EXPECT_EQ(d.difference_requested, 1);
+  EXPECT_EQ(d.difference.side, -1);
+  EXPECT_DOUBLE_EQ(d.difference.margin, 0.05);
+  EXPECT_EQ(d.difference.direction, 1);
+  EXPECT_EQ(d.difference.pen_mode, 1);
+  EXPECT_EQ(d.difference.pen, 3);
+  EXPECT_EQ(d.difference.keep_same, 1);
+  EXPECT_DOUBLE_EQ(d.difference.offset, 0.2);
+  EXPECT_EQ(parse("/XD0.1H9 /D w.dmf /O o.dmf").difference.pen, 1);
+
+  const auto& p = parse("/(10,20,800,600) /F14 /G2x /S(1,2,3)");
+  EXPECT_EQ(p.placement_given, 1);
+  EXPECT_EQ(p.width, 800);
+  EXPECT_EQ(p.status_font_height, 14);
+  EXPECT_EQ(p.ideal_processor, 2);
+  EXPECT_EQ(p.control_point[2], 3);
+
+  EXPECT_EQ(parse("/P(0,1)").pitch_rejected, 1);
+  EXPECT_EQ(g_batch.work_pitch, 0);
+  EXPECT_EQ(parse("/XR3 /D w.dmf /O o.dmf").rotate_kind, 3);
+  EXPECT_EQ(parse("/XPAc /D w.dmf /O o.dmf").pen_removal, 8);
+}
+
+TEST(Cmdline, RootPathsAreFilesNotOptions) {
+  TempDir dir;
+  const std::string prog = dir.write("p.nc", "M30\n").string();
+  ASSERT_EQ(prog.front(), '/');
+  const auto& b = parse("/X2 " + prog);
+  EXPECT_EQ(b.nc_path, prog);
+  EXPECT_EQ(b.run_mode, 2);
+  // A settings file under an existing root folder that does not exist yet is still a path.
+  EXPECT_EQ(parse("/tmp/none-4711/x.ini").settings_file, "/tmp/none-4711/x.ini");
+}
