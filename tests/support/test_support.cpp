@@ -40,12 +40,12 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::filesystem::path shared_data_dir() {
   const char* env = std::getenv("MORVEX_SHARED_DATA");
-  return env ? std::filesystem::path(env) : std::filesystem::path("../shared/data");
+  return env ? std::filesystem::path(env) : std::filesystem::path(MORVEX_DEFAULT_SHARED_DATA);
 }
 
 std::filesystem::path source_dir() {
   const char* env = std::getenv("MORVEX_SOURCE_DIR");
-  return env ? std::filesystem::path(env) : std::filesystem::current_path();
+  return env ? std::filesystem::path(env) : std::filesystem::path(MORVEX_DEFAULT_SOURCE_DIR);
 }
 
 }  // namespace test_support
