@@ -1,0 +1,44 @@
+#include "platform/shared_memory.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string unique_name(const char* tag) {
+  return std::string("morvex_test_") + tag + std::to_string(getpid());
+}
+
+TEST(SharedMemory, NameIsSanitised) {
+  EXPECT_EQ(shared_memory_system_name("RORERIRIZ_TOP"), "/RORERIRIZ_TOP");
+  EXPECT_EQ(shared_memory_system_name("../a/b c"), "/.._a_b_c");
+  EXPECT_EQ(shared_memory_system_name(""), "/_");
+}
+
+TEST(SharedMemory, PeerSeesWritesAndObjectGrowsNeverShrinks) {
+  const std::string name = unique_name("grow");
+  SharedMemory a, b;
+  ASSERT_TRUE(a.open(name, 4096));
+  std::memcpy(a.data(), "abc", 4);
+  ASSERT_TRUE(b.open(name, 1024));
+  EXPECT_EQ(b.size(), 4096u) << "an existing larger object is not shrunk";
+  EXPECT_STREQ(static_cast<const char*>(b.data()), "abc");
+  SharedMemory c;
+  ASSERT_TRUE(c.open(name, 8192));
+  EXPECT_EQ(c.size(), 8192u);
+  EXPECT_STREQ(static_cast<const char*>(c.data()), "abc");
+  a.close();
+  EXPECT_FALSE(a.is_open());
+  EXPECT_TRUE(shared_memory_remove(name));
+}
+
+TEST(SharedMemory, ZeroSizeIsRefused) {
+  SharedMemory a;
+  EXPECT_FALSE(a.open(unique_name("zero"), 0));
+}
+
+}  // namespace
