@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "workpiece/load_rotation.h"
+
 // The command line: the files the program starts with and an optional batch request. Parsed once before the
 // application object exists; nothing is loaded here. The batch driver carries the request out later and
 // clears each field as it does so.
@@ -18,13 +20,6 @@ enum OutputKind {
   kOutputVrmlFaces = 5,
   kOutputVrmlElevation = 6,
   kOutputSaverSlot1 = 7,  // 7, 8, 9: the workpiece-saver plug-in slots 1 to 3
-};
-
-struct LoadRotation {
-  int on = 0;
-  int axis = 0;                  // 0 X, 1 Y, 2 Z
-  double centre[3] = {0, 0, 0};  // only the two coordinates across the axis are set
-  double angle_deg = 0, sine = 0, cosine = 1;
 };
 
 struct PressLoad {
