@@ -68,8 +68,10 @@ struct WorkGrid {
   std::int64_t basic_cap_cells = 0;
   float* merge_z = nullptr;  // merge model heights while a merge is applied
   std::int64_t merge_cap_cells = 0;
-  double* coord = nullptr;                // coord[i] = i * pitch, max(nx, ny) entries
-  std::int16_t* screen = nullptr;         // screen x of every point, then screen y (screen + cells)
+  double* coord = nullptr;  // coord[i] = i * pitch, max(nx, ny) entries
+  // Screen x of every point, then screen y (screen + cells); 32 bits, so that a point far off screen at a
+  // high zoom keeps its true position instead of wrapping around.
+  std::int32_t* screen = nullptr;
   std::uint32_t* row_buffer = nullptr;    // one row of raw 4-byte file values, nx entries
   ScreenPoint* wall_points_x = nullptr;   // side-wall outline along X, nx + 2 points
   ScreenPoint* wall_points_y = nullptr;   // side-wall outline along Y, ny + 2 points
@@ -92,7 +94,7 @@ struct WorkGrid {
   float* other_z() const { return current_is_b() ? z_a : z_b; }
   std::uint8_t* other_attr() const { return current_is_b() ? attr_a : attr_b; }
   // Screen y block of the projected points.
-  std::int16_t* screen_y() const { return screen ? screen + cells : nullptr; }
+  std::int32_t* screen_y() const { return screen ? screen + cells : nullptr; }
   std::int64_t index(std::int32_t ix, std::int32_t iy) const {
     return static_cast<std::int64_t>(ix) + static_cast<std::int64_t>(iy) * nx;
   }
