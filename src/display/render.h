@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+
+#include "platform/qt/canvas.h"
+
+// The shaded workpiece: the thinned grid walked in painter's order (farthest cells first), one or two
+// flat-shaded facets per cell from the shade ramps, batched by brush, closed by the two visible side faces.
+// Rendering goes into the back buffer (the workpiece only); the window surface gets a copy of its view
+// rectangle.
+
+// Shade 0..49 of a facet with unit normal n under the light and the view vector.
+int view_shade_level(const float n[3]);
+
+// Brushes (ramp slot + shade) and facing values (n . V) of the two triangles of the thinned cell whose
+// corner (ix, iy) and steps dx, dy (grid cells) are given. A triangle whose facing value is not positive is
+// not drawn and its brush is left at -1.
+void view_cell_color(int ix, int iy, int dx, int dy, int brush[2], float* facing1, float* facing2);
+
+// Full shaded render of the projected grid into the view rectangle of the canvas.
+void view_draw_surface(Canvas& canvas);
+// Render of an uncut block (workpiece state 1): the top face and the two visible sides.
+void view_draw_block(Canvas& canvas);
+// Wire-mesh render in the work colour.
+void view_draw_mesh(Canvas& canvas);
+// One cell, each facing triangle with its own brush (the partial redraw).
+void view_draw_cell(Canvas& canvas, int ix, int iy, int dx, int dy);
+
+// The render a paint asks for: the top shade, the remembered display step and mesh flag, then by workpiece
+// state the surface, the block or the background; clears the zoomed-out, panned and full-redraw flags.
+void view_render(Canvas& back);
+
+// Redraws the cells whose screen box meets the changed-cells rectangle (grown by the cell size) into the
+// canvas, with the side faces, and empties nothing. Returns the rectangle of the view that changed (grown by
+// trunc(zoom * pitch + 0.5), clipped to the view), empty when nothing was drawn; the caller copies it to the
+// window (or merges it into the tool rectangle when the tool is shown).
+CanvasRect view_redraw_dirty_rect(Canvas& canvas);
+
+// Paints the view rectangle of the window surface: renders into the back buffer first when render is set
+// (a run draws, or a full redraw was asked for), then copies the view from it; without a workpiece the view
+// is the background colour. The first call also posts the first-paint hook (never waited for).
+void view_paint(QImage& back_buffer, Canvas& surface, bool render);
+
+// Called once after the first paint, from the event loop (the shell plays the tool-change sound there).
+extern void (*g_first_paint_hook)();

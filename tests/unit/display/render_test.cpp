@@ -1,0 +1,92 @@
+#include "display/render.h"
+
+#include "display/png_capture.h"
+#include "display_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using RenderTest = DisplayFixture;
+
+constexpr QRgb kWhite = 0xffffffff;
+
+TEST_F(RenderTest, UncutBlockInTheDefaultView) {
+  make_grid(101, 81, 1.0, [](int, int) { return 30.0f; });
+  set_view(315, 45);
+  const QImage image = render();
+  EXPECT_EQ(image.pixel(at(50, 40, 30)), qRgb(127, 127, 255));  // top
+  EXPECT_EQ(image.pixel(at(50, 0, 15)), qRgb(50, 50, 102));     // front side (row 0)
+  EXPECT_EQ(image.pixel(at(100, 40, 15)), qRgb(50, 50, 102));   // right side (last column)
+  EXPECT_EQ(image.pixel(5, 5), kWhite);
+  EXPECT_EQ(image.pixel(kWidth - 5, kHeight - 5), kWhite);
+}
+
+TEST_F(RenderTest, PlanViewShowsTheTopWhite) {
+  make_grid(101, 81, 1.0, [](int, int) { return 30.0f; });
+  set_view(315, 0);
+  const QImage image = render();
+  const QPoint c = at(50, 40, 30);
+  EXPECT_EQ(image.pixel(c), kWhite);
+  // The same picture comes out of the shaded surface of a cut grid.
+  g_work_grid.work_state = 2;
+  view_project_grid();
+  EXPECT_EQ(render().pixel(c), kWhite);
+}
+
+TEST_F(RenderTest, RampsShadeByTheirSlope) {
+  struct Case {
+    float sign;
+    QRgb expected;
+  } cases[] = {{-1.0f, qRgb(105, 105, 212)}, {1.0f, qRgb(102, 102, 206)}};
+  for (const Case& c : cases) {
+    make_grid(41, 41, 1.0, [&](int ix, int) { return 50.0f + c.sign * ix; });
+    set_view(315, 45);
+    const QImage image = render();
+    EXPECT_EQ(image.pixel(at(20, 20, 50.0 + c.sign * 20)), c.expected) << c.sign;
+  }
+}
+
+TEST_F(RenderTest, SlotFloorCutByPenOneIsGreen) {
+  make_grid(61, 61, 1.0, [](int, int iy) { return iy >= 20 && iy <= 40 ? 25.0f : 30.0f; });
+  WorkGrid& g = g_work_grid;
+  for (int iy = 20; iy <= 40; ++iy)
+    for (int ix = 0; ix < 61; ++ix) g.attr[g.index(ix, iy)] = 2;  // pen 1
+  g.marks_state = 2;
+  set_view(315, 45);
+  const QImage image = render();
+  EXPECT_EQ(image.pixel(at(30, 30, 25)), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(at(30, 50, 30)), qRgb(127, 127, 255));
+}
+
+TEST_F(RenderTest, ColourSchemeChangesTopAndSides) {
+  test_support::TempDir dir;
+  const auto path = dir.write("brown.ctc", "WORK COLOR (200,100,50)\n");
+  ASSERT_EQ(color_read_file(path.string()), 1);
+  colors_apply();
+  make_grid(101, 81, 1.0, [](int, int) { return 30.0f; });
+  set_view(315, 45);
+  const QImage image = render();
+  EXPECT_EQ(image.pixel(at(50, 40, 30)), qRgb(200, 100, 50));
+  EXPECT_EQ(image.pixel(at(50, 0, 15)), qRgb(80, 40, 20));
+  EXPECT_EQ(image.pixel(at(100, 40, 15)), qRgb(80, 40, 20));
+}
+
+TEST_F(RenderTest, NothingToDrawGivesTheBackground) {
+  const QImage image = render();
+  EXPECT_EQ(image.pixel(10, 10), kWhite);
+  EXPECT_EQ(image.pixel(kWidth - 1, kHeight - 1), kWhite);
+}
+
+TEST_F(RenderTest, SavedPictureEqualsTheBackBuffer) {
+  make_grid(41, 41, 1.0, [](int ix, int iy) { return 20.0f + 0.2f * ix - 0.1f * iy; });
+  set_view(30, 60);
+  const QImage image = render();
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "view.png").string();
+  ASSERT_TRUE(view_save_png(path, image, 0, 0, kWidth, kHeight));
+  QImage back(QString::fromStdString(path));
+  ASSERT_EQ(back.size(), QSize(kWidth, kHeight));
+  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
+}
+
+}  // namespace
