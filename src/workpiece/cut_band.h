@@ -1,0 +1,97 @@
+#pragma once
+
+// The band cutter's private interface between the cutting step (bands, threads, merging) and the row
+// cutter. Not for use outside the engine.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/tool_profile.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/grid_projection.h"
+#include "workpiece/work_grid.h"
+
+namespace cut_detail {
+
+// Contact statistics with the order in which they were recorded, so that records kept apart can be merged
+// as if they had been recorded one after the other.
+struct ContactAcc {
+  double min_r = 100000.0, min_h = 0.0;
+  double max_r = 0.0, max_h = 0.0;
+  std::int64_t min_seq = 0, max_seq = 0;
+  int any = 0;
+};
+
+// The read-only constants of one step, shared by every band.
+struct StepCtx {
+  float* heights = nullptr;
+  std::uint8_t* attrs = nullptr;
+  std::int32_t* lines = nullptr;
+  std::int16_t* screen_x = nullptr;  // null: no screen points renewed
+  std::int16_t* screen_y = nullptr;
+  const double* coord = nullptr;
+  const ToolProfile* prof = nullptr;
+  const ArborRecord* arbor = nullptr;
+  const ViewProjection* view = nullptr;
+  int nx = 0, ny = 0;
+  int x0 = 0, x1 = 0, left_on = 0, right_on = 0, left_start = 0, right_start = 0;
+  int axis_dir = 0;
+  int clearance_mode = 0;
+  double tip_x = 0, tip_y = 0, tip_z = 0, corner_z = 0;
+  double cell_area = 1.0;
+  double step_dx = 0.0, step_dy = 0.0;
+  float flute_top = 3.0e38f;
+  int run_mode = 1;
+  // Tool.
+  int tool_type = 0;
+  int convex = 1;  // the record's corner radius is above 0
+  int holder = 0;  // the tool has a holder
+  int length_type = 0;
+  double len[6] = {0, 0, 0, 0, 0, 0};
+  double diameter = 0.0;
+  // Modes.
+  int arbor_check = 0, height_check = 0, chipw_check = 0;
+  int rapid_hit = 0;  // the rapid interference applies to this step
+  int fast = 0, optimize = 0, volume_on = 0, torque = 0, penki = 0, no_display = 0;
+  double move_x = 0.0, move_y = 0.0;
+  int move_zero = 0;
+  std::uint8_t pen_code = 0;
+  std::int32_t line_no = 0;
+  std::int64_t watch_index = -1;
+  int watch_has_height = 0;
+  float watch_height = 0.0f;
+  int draw_step = 1;
+  int peak_active = 0;
+  double peak_depth_limit = 0.0, peak_xy_length = 0.0, peak_factor = 1.0;
+  double* row_volume = nullptr;  // per-row sums, indexed by iy
+  double* row_rvolume = nullptr;
+};
+
+// What one band gathers during a step.
+struct BandState {
+  CutBand band;
+  int cut = 0, hit_taper = 0, hit_arbor = 0, hit_beyond = 0, hit_length = 0, hit_chip = 0;
+  int clearance = 0;
+  int dir_class = -1;
+  int marks = 0;
+  int watch = 0;
+  std::int64_t seq = 0;
+  ContactAcc contact;  // contacts recorded
+  ContactAcc pending;  // clearance contacts that count only when an earlier band found the tool not clear
+  DirtyRect rect;
+  ReqLengths req;
+  // Paint bits for the rows just outside the band (applied after the join) and the cells of the band's
+  // first row that were cut in this step.
+  std::vector<std::uint8_t> paint_prev, paint_next, first_cut;
+  int prev_lo = 0, prev_hi = -1, next_lo = 0, next_hi = -1, cut_lo = 0, cut_hi = -1;
+
+  void begin(const ReqLengths& start, int nx);
+};
+
+// Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules).
+void cut_rows(BandState& bs, const StepCtx& c, bool radius);
+
+// Zones 1 to 3 of the current profile at r2.
+double cutting_surface(const StepCtx& c, double r2);
+
+}  // namespace cut_detail

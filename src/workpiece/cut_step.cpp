@@ -1,0 +1,688 @@
+#include "workpiece/cut_step.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <semaphore>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/log.h"
+#include "workpiece/cut_band.h"
+#include "workpiece/cut_tools.h"
+#include "workpiece/work_grid.h"
+
+using cut_detail::BandState;
+using cut_detail::ContactAcc;
+using cut_detail::StepCtx;
+
+CutSettings g_cut_settings;
+CutMotion g_cut_motion;
+WatchCell g_watch_cell;
+CutStepResult g_cut_result;
+DirtyRect g_dirty_rect;
+ReqLengths g_req_lengths;
+CutParams g_cut_params;
+
+namespace {
+
+// Below this many cells in the step's rectangle waking the workers costs more than it saves; the bands
+// are then cut one after the other on the calling thread (with the same results).
+constexpr std::int64_t kThreadMinCells = 12000;
+
+struct Worker {
+  std::thread thread;
+  std::binary_semaphore go{0};
+  int band = 0;
+};
+
+struct Engine {
+  std::vector<BandState> bands;  // threadnc records (at least 1)
+  BandState single;              // the unthreaded band
+  std::vector<double> coord;     // i * pitch
+  double coord_pitch = 0.0;
+  std::vector<double> row_volume, row_rvolume;
+  std::vector<std::unique_ptr<Worker>> workers;  // one per threaded band, in band order
+  std::counting_semaphore<1024> done{0};
+  std::atomic<int> quit{0};
+  StepCtx ctx;
+  bool logged_thread_failure = false;
+};
+
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+void ensure_coord(int n, double pitch) {
+  Engine& e = engine();
+  if (static_cast<int>(e.coord.size()) >= n && e.coord_pitch == pitch) return;
+  e.coord.resize(static_cast<std::size_t>(std::max(n, 1)));
+  for (std::size_t i = 0; i < e.coord.size(); ++i) e.coord[i] = static_cast<double>(i) * pitch;
+  e.coord_pitch = pitch;
+}
+
+void ensure_rows(int ny) {
+  Engine& e = engine();
+  if (static_cast<int>(e.row_volume.size()) < ny) {
+    e.row_volume.assign(static_cast<std::size_t>(ny), 0.0);
+    e.row_rvolume.assign(static_cast<std::size_t>(ny), 0.0);
+  }
+}
+
+// Truncation and ceiling of a cell coordinate, kept within the int range.
+int clamp_int(double v) {
+  if (!(v > -2.0e9)) return v != v ? 0 : -2000000000;
+  if (!(v < 2.0e9)) return 2000000000;
+  return static_cast<int>(v);
+}
+
+void worker_main(Worker* w) {
+  Engine& e = engine();
+  for (;;) {
+    w->go.acquire();
+    if (e.quit.load(std::memory_order_acquire)) return;
+    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(w->band)], e.ctx, false);
+    e.done.release();
+  }
+}
+
+void reset_results() {
+  g_cut_result = CutStepResult{};
+}
+
+void fold_contact(ContactRecord& out, const ContactAcc& a, int& any) {
+  if (!a.any) return;
+  any = 1;
+  if (a.min_r < out.min_radius) {
+    out.min_radius = a.min_r;
+    out.min_height = a.min_h;
+  }
+  if (a.max_r > out.max_radius) {
+    out.max_radius = a.max_r;
+    out.max_height = a.max_h;
+  }
+}
+
+// The band's own contacts and, when they count, its pending clearance contacts, in recording order.
+ContactAcc band_contacts(const BandState& b, bool with_pending) {
+  if (!with_pending || !b.pending.any) return b.contact;
+  if (!b.contact.any) return b.pending;
+  ContactAcc out = b.contact;
+  const ContactAcc& p = b.pending;
+  if (p.min_r < out.min_r || (p.min_r == out.min_r && p.min_seq < out.min_seq)) {
+    out.min_r = p.min_r;
+    out.min_h = p.min_h;
+    out.min_seq = p.min_seq;
+  }
+  if (p.max_r > out.max_r || (p.max_r == out.max_r && p.max_seq < out.max_seq)) {
+    out.max_r = p.max_r;
+    out.max_h = p.max_h;
+    out.max_seq = p.max_seq;
+  }
+  return out;
+}
+
+void fold_class(int& acc, int cls) {
+  if (cls == -1) return;
+  if (acc == -1) {
+    acc = cls;
+  } else if (acc == 2) {
+    if (cls == 3 || cls == 0) acc = 0;
+  } else if (acc == 3) {
+    if (cls == 2 || cls == 0) acc = 0;
+  }
+}
+
+void paint_row(const StepCtx& c, int row, const std::vector<std::uint8_t>& mask, int lo, int hi,
+               const BandState* owner) {
+  if (row < 0 || row >= c.ny || lo > hi) return;
+  std::uint8_t* at = c.attrs + static_cast<std::int64_t>(row) * c.nx;
+  for (int i = lo; i <= hi; ++i) {
+    if (!mask[static_cast<std::size_t>(i)]) continue;
+    // A paint from an earlier band came before the owner's own cuts, which clear the paint bit again.
+    if (owner && owner->first_cut[static_cast<std::size_t>(i)]) continue;
+    at[i] |= kCellPaint;
+  }
+}
+
+void clear_masks(BandState& b) {
+  for (int i = b.prev_lo; i <= b.prev_hi; ++i) b.paint_prev[static_cast<std::size_t>(i)] = 0;
+  for (int i = b.next_lo; i <= b.next_hi; ++i) b.paint_next[static_cast<std::size_t>(i)] = 0;
+  for (int i = b.cut_lo; i <= b.cut_hi; ++i) b.first_cut[static_cast<std::size_t>(i)] = 0;
+}
+
+// Merges the bands' results in band order into the step results.
+void merge_bands(BandState* bands, int n, int y0, int y1) {
+  Engine& e = engine();
+  const StepCtx& c = e.ctx;
+  CutStepResult& r = g_cut_result;
+  int any_contact = 0;
+  ReqLengths req = bands[0].req;
+  bool impossible = false;
+  for (int i = 0; i < n; ++i) {
+    const BandState& b = bands[i];
+    if (b.band.first_row > b.band.last_row) continue;
+    r.cut |= b.cut;
+    r.hit_taper |= b.hit_taper;
+    r.hit_arbor |= b.hit_arbor;
+    r.hit_beyond |= b.hit_beyond;
+    r.hit_length |= b.hit_length;
+    r.hit_chip |= b.hit_chip;
+    if (b.marks) g_work_grid.marks_state = 2;
+    if (b.watch) g_watch_cell.flag = 1;
+    if (!b.rect.empty()) {
+      g_dirty_rect.add(b.rect.min_x, b.rect.min_y);
+      g_dirty_rect.add(b.rect.max_x, b.rect.max_y);
+    }
+    fold_contact(r.contact, band_contacts(b, r.clearance > 0), any_contact);
+    if (b.clearance != 0) r.clearance = b.clearance;
+    fold_class(r.dir_class, b.dir_class);
+    req.stickout = std::max(req.stickout, b.req.stickout);
+    req.under_neck = std::max(req.under_neck, b.req.under_neck);
+    req.neck_slope = std::max(req.neck_slope, b.req.neck_slope);
+    req.flute_height = std::max(req.flute_height, b.req.flute_height);
+    req.tip_width = std::max(req.tip_width, b.req.tip_width);
+    req.centre_height = std::max(req.centre_height, b.req.centre_height);
+    if (b.req.taper < 0.0) impossible = true;
+    req.taper = std::max(req.taper, b.req.taper);
+  }
+  if (impossible) req.taper = -1.0;
+  g_req_lengths = req;
+  if (any_contact) {
+    r.contact.tool_pocket = g_current_tool.pocket;
+    for (int k = 0; k < 3; ++k) r.contact.position[k] = g_cut_motion.control_point[k];
+  }
+  // Paint bits that fell outside their band, in the order one thread would have set them.
+  for (int i = 0; i < n; ++i) {
+    BandState& b = bands[i];
+    if (b.band.first_row > b.band.last_row) continue;
+    paint_row(c, b.band.first_row - 1, b.paint_prev, b.prev_lo, b.prev_hi, nullptr);
+    const BandState* owner = nullptr;
+    for (int j = i + 1; j < n; ++j) {
+      if (bands[j].band.first_row <= bands[j].band.last_row) {
+        if (bands[j].band.first_row == b.band.last_row + 1) owner = &bands[j];
+        break;
+      }
+    }
+    paint_row(c, b.band.last_row + 1, b.paint_next, b.next_lo, b.next_hi, owner);
+  }
+  for (int i = 0; i < n; ++i) clear_masks(bands[i]);
+  double v = 0.0, rv = 0.0;
+  for (int iy = y0; iy <= y1; ++iy) {
+    v += e.row_volume[static_cast<std::size_t>(iy)];
+    rv += e.row_rvolume[static_cast<std::size_t>(iy)];
+    e.row_volume[static_cast<std::size_t>(iy)] = 0.0;
+    e.row_rvolume[static_cast<std::size_t>(iy)] = 0.0;
+  }
+  r.volume += v;
+  r.radius_volume += rv;
+}
+
+void reset_dirty_rect(int run_mode, int step_index) {
+  if (run_mode == 1 || (run_mode == 2 && step_index == 1)) g_dirty_rect.clear();
+}
+
+// The tip: work origin + control point - grid origin, the SHIFT taken off the tool axis.
+void step_tip(double tip[3]) {
+  for (int k = 0; k < 3; ++k) tip[k] = g_cut_motion.work_origin[k] + g_cut_motion.control_point[k];
+  tip[0] -= g_work_grid.work_min[0];
+  tip[1] -= g_work_grid.work_min[1];
+  const int axis = std::clamp(g_cut_motion.tool_axis, 0, 2);
+  tip[axis] -= g_current_tool.shift;
+}
+
+// The half size of the square of cells the step examines.
+double box_radius(int clearance_mode, double tip_z, double top_z) {
+  const ToolProfile& p = g_tool_profile;
+  if (g_cut_settings.arbor_check == kArborNo) return clearance_mode ? p.clearance_radius : p.cutting_radius;
+  const double raise =
+      g_cut_settings.arbor_check == kArborOutput ? g_req_lengths.stickout - g_current_tool.length.l[0] : 0.0;
+  if (p.attachment_check) {
+    for (int j = std::min(g_current_tool.attachment.count, kAttachSlots - 1); j >= 1; --j) {
+      if (tip_z + p.attach_height[j - 1] + raise < top_z) return p.attach_half_width[j];
+    }
+  }
+  const ArborRecord& a = g_current_tool.arbor;
+  if (a.defined) {
+    for (int k = std::min(a.count, kHolderRadii - 2); k >= 1; --k) {
+      if (tip_z + p.holder_height[k - 1] + raise < top_z) {
+        if (a.kind == 2 && a.taper[k - 1]) return p.holder_radius[k + 1];
+        return p.holder_radius[k];
+      }
+    }
+  }
+  if (clearance_mode && p.neck_radius == p.cutting_radius) return p.clearance_radius;
+  return p.neck_radius;
+}
+
+}  // namespace
+
+namespace cut_detail {
+
+// Fills the step constants from the parameters, the tool and the motion.
+void fill_step_ctx(StepCtx& c) {
+  const CutParams& q = g_cut_params;
+  const CutMotion& m = g_cut_motion;
+  const CutSettings& s = g_cut_settings;
+  Engine& e = engine();
+  ensure_coord(std::max(q.nx, q.ny), q.pitch);
+  ensure_rows(q.ny);
+  c.heights = q.heights;
+  c.attrs = q.attrs;
+  c.lines = q.lines;
+  c.coord = e.coord.data();
+  c.prof = &g_tool_profile;
+  c.arbor = &g_current_tool.arbor;
+  c.view = &g_view_projection;
+  c.nx = q.nx;
+  c.ny = q.ny;
+  c.x0 = q.x0;
+  c.x1 = q.x1;
+  c.left_on = q.left_on;
+  c.right_on = q.right_on;
+  c.left_start = q.left_start;
+  c.right_start = q.right_start;
+  c.axis_dir = q.axis_dir;
+  c.clearance_mode = q.clearance_mode;
+  c.tip_x = q.tip[0];
+  c.tip_y = q.tip[1];
+  c.tip_z = q.tip[2];
+  c.corner_z = q.corner_z;
+  c.cell_area = q.cell_area;
+  c.step_dx = q.step_dx;
+  c.step_dy = q.step_dy;
+  c.flute_top = q.flute_top;
+  c.run_mode = q.run_mode;
+  const ToolRecord& t = g_current_tool.tool;
+  c.tool_type = t.type;
+  c.convex = t.corner_r > 0.0f;
+  c.holder = g_current_tool.arbor.defined != 0;
+  c.length_type = g_current_tool.length.type;
+  for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
+  c.diameter = t.diameter;
+  c.arbor_check = s.arbor_check;
+  c.height_check = s.height_check;
+  c.chipw_check = s.chipw_check;
+  c.rapid_hit = s.interference != 0 && (m.motion_type == 0 || s.rapid_feedrate <= m.feed);
+  c.fast = m.run_fast;
+  c.optimize = m.run_optimize;
+  c.volume_on = m.run_optimize || m.tool_limit_type != 0;
+  c.torque = s.v_value_torque;
+  c.penki = s.check_radius_penki && m.radius_alarm_pending;
+  c.no_display = m.no_display;
+  c.move_x = m.control_point[0] - m.prev_point[0];
+  c.move_y = m.control_point[1] - m.prev_point[1];
+  c.move_zero = c.move_x == 0.0 && c.move_y == 0.0;
+  c.pen_code = g_current_tool.pen_code;
+  c.line_no = cell_line_no();
+  c.watch_index = g_watch_cell.index;
+  c.watch_has_height = g_watch_cell.has_height;
+  c.watch_height = g_watch_cell.height;
+  c.draw_step = std::max(1, g_view_projection.draw_step);
+  const bool screen = !m.no_display && q.run_mode != 3 && g_work_grid.screen &&
+                      static_cast<std::int64_t>(q.nx) * q.ny <= g_work_grid.cells;
+  c.screen_x = screen ? g_work_grid.screen : nullptr;
+  c.screen_y = screen ? g_work_grid.screen + static_cast<std::int64_t>(q.nx) * q.ny : nullptr;
+  c.peak_active = m.peak_active;
+  c.peak_depth_limit = m.peak_depth_limit;
+  c.peak_xy_length = m.peak_xy_length;
+  c.peak_factor = m.peak_factor;
+  c.row_volume = e.row_volume.data();
+  c.row_rvolume = e.row_rvolume.data();
+}
+
+// Steps 3 to 12 of a cutting step: reset, rectangle, tip, checks and the parameters. Returns false when
+// the step ends early; y0 and y1 are the rows to cut.
+bool prepare_step(int run_mode, int step_index, int nx, int ny, double pitch, int axis_dir, double dx,
+                  double dy, int& y0, int& y1) {
+  reset_results();
+  reset_dirty_rect(run_mode, step_index);
+  double tip[3];
+  step_tip(tip);
+  const CutSettings& s = g_cut_settings;
+  const CutMotion& m = g_cut_motion;
+  float flute_top = 3.0e38f;
+  if (s.height_check != kCheckNo) flute_top = static_cast<float>(g_current_tool.tool.flute_length + tip[2]);
+  if (tip[2] > g_work_grid.work_max[2]) return false;
+  const int clearance_mode = m.run_optimize || (m.motion_type == 0 && !m.run_fast && s.tool_clearance != 0);
+  const double r = box_radius(clearance_mode, tip[2], g_work_grid.work_max[2]);
+  int x0 = 0, x1 = 0;
+  if (!cut_box_to_cells(tip, r, pitch, nx, ny, axis_dir, dx, dy, x0, x1, y0, y1)) return false;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, nx - 1);
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, ny - 1);
+  const int c = clamp_int(tip[0] / pitch);
+  const int left_on = c >= 0;
+  const int left_start = std::min(c, nx - 1);
+  const int right_on = c + 1 <= nx - 1;
+  const int right_start = std::max(c + 1, 0);
+  g_cut_params.step_dx = dx;
+  g_cut_params.step_dy = dy;
+  cut_set_step(run_mode, left_on, right_on, x0, x1, left_start, right_start, clearance_mode, tip,
+               tip[2] + g_tool_profile.corner_centre_height, axis_dir, flute_top);
+  return true;
+}
+
+// Cuts rows y0..y1 as one band on the calling thread (radius tools, OUTPUT requirements).
+void cut_single_band(int y0, int y1, bool radius) {
+  Engine& e = engine();
+  StepCtx& c = e.ctx;
+  fill_step_ctx(c);
+  BandState& b = e.single;
+  b.begin(g_req_lengths, c.nx);
+  b.band.first_row = y0;
+  b.band.last_row = y1;
+  b.band.threaded = 0;
+  cut_rows(b, c, radius);
+  merge_bands(&b, 1, y0, y1);
+}
+
+}  // namespace cut_detail
+
+void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
+                   double cell_area) {
+  CutParams& q = g_cut_params;
+  q.heights = heights;
+  q.attrs = attrs;
+  q.lines = lines;
+  q.nx = nx;
+  q.ny = ny;
+  q.nx1 = nx1;
+  q.ny1 = ny1;
+  q.cell_area = cell_area;
+  Engine& e = engine();
+  const int n = std::max(g_cut_settings.threadnc, 1);
+  if (static_cast<int>(e.bands.size()) != n && e.workers.empty()) e.bands.resize(static_cast<std::size_t>(n));
+  for (BandState& b : e.bands) b.begin(g_req_lengths, nx);
+  e.single.begin(g_req_lengths, nx);
+  ensure_rows(ny);
+  cut_kegaki_take_reference(heights, nx, ny);
+}
+
+void cut_threads_start() {
+  Engine& e = engine();
+  cut_threads_stop();
+  const int n = g_cut_settings.threadnc;
+  if (n <= 0) return;
+  e.bands.resize(static_cast<std::size_t>(n));
+  e.quit.store(0, std::memory_order_release);
+  for (int i = 0; i < n; ++i) e.bands[static_cast<std::size_t>(i)].band.threaded = 0;
+  for (int i = 0; i < n - 1; ++i) {
+    auto w = std::make_unique<Worker>();
+    w->band = i;
+    try {
+      w->thread = std::thread(worker_main, w.get());
+    } catch (const std::system_error&) {
+      if (!e.logged_thread_failure) {
+        log_write("cutting worker thread could not be started; the calling thread cuts its band\n");
+        e.logged_thread_failure = true;
+      }
+      continue;
+    }
+    e.bands[static_cast<std::size_t>(i)].band.threaded = 1;
+    e.workers.push_back(std::move(w));
+  }
+}
+
+void cut_threads_stop() {
+  Engine& e = engine();
+  if (e.workers.empty()) return;
+  e.quit.store(1, std::memory_order_release);
+  for (auto& w : e.workers) w->go.release();
+  for (auto& w : e.workers) {
+    if (w->thread.joinable()) w->thread.join();
+  }
+  e.workers.clear();
+  for (BandState& b : e.bands) b.band.threaded = 0;
+  e.quit.store(0, std::memory_order_release);
+}
+
+int cut_threads_running() {
+  return static_cast<int>(engine().workers.size());
+}
+
+int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny, int axis_dir, double dx,
+                     double dy, int& x0, int& x1, int& y0, int& y1) {
+  if (!(pitch > 0.0)) return 0;
+  x0 = clamp_int(std::ceil(((axis_dir == 1 ? tip[0] - dx : tip[0] - r)) / pitch));
+  if (x0 >= nx) return 0;
+  x1 = clamp_int(std::trunc((axis_dir == -1 ? tip[0] - dx : tip[0] + r) / pitch));
+  if (x1 < 0) return 0;
+  y0 = clamp_int(std::ceil(((axis_dir == 2 ? tip[1] - dy : tip[1] - r)) / pitch));
+  if (y0 >= ny) return 0;
+  y1 = clamp_int(std::trunc((axis_dir == -2 ? tip[1] - dy : tip[1] + r) / pitch));
+  if (y1 < 0) return 0;
+  return 1;
+}
+
+void cut_set_step(int run_mode, int left_on, int right_on, int x0, int x1, int left_start, int right_start,
+                  int clearance_mode, const double tip[3], double corner_z, int axis_dir, float flute_top) {
+  CutParams& q = g_cut_params;
+  q.run_mode = run_mode;
+  q.left_on = left_on;
+  q.right_on = right_on;
+  q.x0 = x0;
+  q.x1 = x1;
+  q.left_start = left_start;
+  q.right_start = right_start;
+  q.clearance_mode = clearance_mode;
+  for (int k = 0; k < 3; ++k) q.tip[k] = tip[k];
+  q.corner_z = corner_z;
+  q.axis_dir = axis_dir;
+  q.flute_top = flute_top;
+}
+
+void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
+              double pitch, double cell_area, int run_mode, int step_index, double dx, double dy, double dz) {
+  const CutMotion& m = g_cut_motion;
+  int axis_dir = 0;
+  if ((m.motion_type == 0 || m.motion_type == 1) && dz == 0.0 && (m.plane == 17 || m.plane == -17)) {
+    if (dx > 0.0 && dy == 0.0) axis_dir = 1;
+    if (dx < 0.0 && dy == 0.0) axis_dir = -1;
+    if (dx == 0.0 && dy > 0.0) axis_dir = 2;
+    if (dx == 0.0 && dy < 0.0) axis_dir = -2;
+  }
+  CutParams& q = g_cut_params;
+  q.heights = heights;
+  q.attrs = attrs;
+  q.lines = lines;
+  q.nx = nx;
+  q.ny = ny;
+  q.nx1 = nx1;
+  q.ny1 = ny1;
+  q.pitch = pitch;
+  q.cell_area = cell_area;
+  if (!heights || !attrs || nx < 2 || ny < 2 || !(pitch > 0.0)) {
+    reset_results();
+    return;
+  }
+  const ToolRecord& tool = g_current_tool.tool;
+  // An undefined current tool has no surface: it cuts nothing.
+  if (!tool.defined) {
+    reset_results();
+    return;
+  }
+  if (tool.type == kToolScriber) {
+    if (m.motion_type == 0) return;
+    cut_step_kegaki(heights, attrs, lines, run_mode, step_index);
+    return;
+  }
+  if (tool.type == kToolRadius) {
+    cut_step_radius_tool(heights, attrs, lines, nx, ny, nx1, ny1, pitch, cell_area, run_mode, step_index,
+                         axis_dir, dx, dy);
+    return;
+  }
+  int y0 = 0, y1 = 0;
+  if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) return;
+
+  Engine& e = engine();
+  const int n = g_cut_settings.threadnc;
+  // OUTPUT requirements feed back into the surface of the next cells: cut in row order on one thread.
+  if (n <= 0 || m.run_fast || g_cut_settings.arbor_check == kArborOutput) {
+    cut_detail::cut_single_band(y0, y1, false);
+  } else {
+    if (static_cast<int>(e.bands.size()) < n) e.bands.resize(static_cast<std::size_t>(n));
+    StepCtx& c = e.ctx;
+    cut_detail::fill_step_ctx(c);
+    const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
+    const bool wake = cells >= kThreadMinCells && !e.workers.empty();
+    int woken = 0;
+    int first = y0;
+    for (int i = 0; i < n; ++i) {
+      BandState& b = e.bands[static_cast<std::size_t>(i)];
+      b.begin(g_req_lengths, nx);
+      b.band.first_row = first;
+      b.band.last_row = y0 + static_cast<int>((static_cast<std::int64_t>(y1 - y0) * (i + 1)) / n);
+      first = b.band.last_row + 1;
+    }
+    if (wake) {
+      for (auto& w : e.workers) {
+        const BandState& b = e.bands[static_cast<std::size_t>(w->band)];
+        if (b.band.first_row > b.band.last_row) continue;
+        w->go.release();
+        ++woken;
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      BandState& b = e.bands[static_cast<std::size_t>(i)];
+      if (wake && b.band.threaded) continue;
+      cut_detail::cut_rows(b, c, false);
+    }
+    for (int i = 0; i < woken; ++i) e.done.acquire();
+    merge_bands(e.bands.data(), n, y0, y1);
+  }
+  if (g_cut_result.cut) g_work_grid.work_state = 2;
+}
+
+void cut_step_radius_tool(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
+                          int ny1, double pitch, double cell_area, int run_mode, int step_index, int axis_dir,
+                          double dx, double dy) {
+  CutParams& q = g_cut_params;
+  q.heights = heights;
+  q.attrs = attrs;
+  q.lines = lines;
+  q.nx = nx;
+  q.ny = ny;
+  q.nx1 = nx1;
+  q.ny1 = ny1;
+  q.pitch = pitch;
+  q.cell_area = cell_area;
+  int y0 = 0, y1 = 0;
+  if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) {
+    reset_results();
+    return;
+  }
+  cut_detail::cut_single_band(y0, y1, true);
+  if (g_cut_result.cut) g_work_grid.work_state = 2;
+}
+
+double tool_profile_z_sq(double tip_z, double corner_z, double r2) {
+  return tool_profile_z(tip_z, corner_z, std::sqrt(r2), r2);
+}
+
+double tool_profile_z(double tip_z, double corner_z, double r, double r2) {
+  const ToolProfile& p = g_tool_profile;
+  StepCtx c;
+  c.prof = &p;
+  c.arbor = &g_current_tool.arbor;
+  c.tip_z = tip_z;
+  c.corner_z = corner_z;
+  c.tool_type = g_current_tool.tool.type;
+  c.convex = g_current_tool.tool.corner_r > 0.0f;
+  c.length_type = g_current_tool.length.type;
+  for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
+  if (r2 <= p.cutting_radius2) return cut_detail::cutting_surface(c, r2);
+  if (r2 <= p.neck_radius2) {
+    if (c.length_type == 3 || c.length_type == 13) {
+      if (r2 <= p.neck_step_radius2) return tip_z + c.len[1] + p.neck_taper_cot * (r - p.cutting_radius);
+      return tip_z + c.len[1] + c.len[2] + p.neck_slope * (r - p.neck_step_radius);
+    }
+    return tip_z + c.len[1] + p.neck_slope * (r - p.cutting_radius);
+  }
+  if (g_current_tool.arbor.defined && r2 <= p.max_radius2) {
+    const ArborRecord& a = g_current_tool.arbor;
+    const double* rr = p.holder_radius;
+    const double* hz = p.holder_height;
+    if (a.kind == 2) {
+      for (int i = 1; i <= std::min(a.count + 1, kHolderRadii - 1); ++i) {
+        if (r2 <= p.holder_radius2[i]) {
+          if (i == 1) return tip_z + hz[0];
+          if (a.taper[i - 2])
+            return tip_z + hz[i - 2] + (r - rr[i - 1]) * (hz[i - 1] - hz[i - 2]) / (rr[i] - rr[i - 1]);
+          return tip_z + hz[i - 1];
+        }
+      }
+    } else if (a.kind == 1) {
+      if (r2 <= p.holder_radius2[0]) return tip_z + hz[0];
+      for (int i = 1; i <= std::min(a.count, kHolderRadii - 1); ++i) {
+        if (r2 <= p.holder_radius2[i])
+          return tip_z + hz[i - 1] + (r - rr[i - 1]) * (hz[i] - hz[i - 1]) / (rr[i] - rr[i - 1]);
+      }
+    } else {
+      for (int i = 1; i <= std::min(a.count, kHolderRadii - 1); ++i) {
+        if (r2 <= p.holder_radius2[i]) return tip_z + hz[i - 1];
+      }
+    }
+  }
+  return tip_z + p.side_slope * r + p.side_intercept;
+}
+
+void cut_record_contact(double r2, double height, double tip_z) {
+  ContactRecord& c = g_cut_result.contact;
+  c.tool_pocket = g_current_tool.pocket;
+  const double rho = std::sqrt(r2);
+  if (rho < c.min_radius) {
+    c.min_radius = rho;
+    c.min_height = height - tip_z;
+  }
+  if (rho > c.max_radius) {
+    c.max_radius = rho;
+    c.max_height = height - tip_z;
+  }
+  for (int k = 0; k < 3; ++k) c.position[k] = g_cut_motion.control_point[k];
+}
+
+void cell_paint_3x3(std::int64_t index, int ix, int iy) {
+  const WorkGrid& g = g_work_grid;
+  if (!g.attr || index < 0) return;
+  for (int row = std::max(iy - 1, 0); row <= std::min(iy + 1, g.ny - 1); ++row) {
+    for (int col = std::max(ix - 1, 0); col <= std::min(ix + 1, g.nx - 1); ++col)
+      g.attr[g.index(col, row)] |= kCellPaint;
+  }
+}
+
+std::int32_t cell_line_no() {
+  const CutMotion& m = g_cut_motion;
+  const std::int32_t line = m.sub_level > 0 ? m.nc_line : m.motion_line;
+  return m.queued_submove ? -line : line;
+}
+
+void cut_update_cell_screen(int ix, int iy, std::int64_t index, float height) {
+  const WorkGrid& g = g_work_grid;
+  if (g_cut_motion.no_display || !g.screen || index < 0 || index >= g.cells) return;
+  const int step = std::max(1, g_view_projection.draw_step);
+  const bool row_on = iy == 0 || iy == g.ny - 1 || iy % step == 0;
+  std::int16_t* sx = g.screen;
+  std::int16_t* sy = g.screen + g.cells;
+  if (row_on && (ix % step == 0 || ix == g.nx - 1)) g_dirty_rect.add(sx[index], sy[index]);
+  view_project(ix * g.pitch, iy * g.pitch, height, sx[index], sy[index]);
+  g_dirty_rect.add(sx[index], sy[index]);
+}
+
+void cut_reset() {
+  cut_threads_stop();
+  g_cut_settings = CutSettings{};
+  g_cut_motion = CutMotion{};
+  g_watch_cell = WatchCell{};
+  g_cut_result = CutStepResult{};
+  g_dirty_rect = DirtyRect{};
+  g_req_lengths = ReqLengths{};
+  g_cut_params = CutParams{};
+  Engine& e = engine();
+  e.bands.clear();
+  cut_kegaki_release_reference();
+}
