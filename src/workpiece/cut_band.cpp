@@ -425,7 +425,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
     if (c.screen_x) {
       const std::int64_t k = row + ix;
       if (on_display && (ix % c.draw_step == 0 || ix == c.nx - 1)) bs.rect.add(c.screen_x[k], c.screen_y[k]);
-      view_project(*c.view, c.coord[ix], c.coord[iy], t, c.screen_x[k], c.screen_y[k]);
+      view_project_int(*c.view, c.coord[ix], c.coord[iy], t, c.screen_x[k], c.screen_y[k]);
       bs.rect.add(c.screen_x[k], c.screen_y[k]);
     }
   }

@@ -27,8 +27,8 @@ struct StepCtx {
   float* heights = nullptr;
   std::uint8_t* attrs = nullptr;
   std::int32_t* lines = nullptr;
-  std::int16_t* screen_x = nullptr;  // null: no screen points renewed
-  std::int16_t* screen_y = nullptr;
+  std::int32_t* screen_x = nullptr;  // null: no screen points renewed
+  std::int32_t* screen_y = nullptr;
   const double* coord = nullptr;
   const ToolProfile* prof = nullptr;
   const ArborRecord* arbor = nullptr;

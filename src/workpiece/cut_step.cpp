@@ -28,10 +28,6 @@ CutParams g_cut_params;
 
 namespace {
 
-// Below this many cells in the step's rectangle waking the workers costs more than it saves; the bands
-// are then cut one after the other on the calling thread (with the same results).
-constexpr std::int64_t kThreadMinCells = 12000;
-
 struct Worker {
   std::thread thread;
   std::binary_semaphore go{0};
@@ -529,7 +525,7 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
     StepCtx& c = e.ctx;
     cut_detail::fill_step_ctx(c);
     const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
-    const bool wake = cells >= kThreadMinCells && !e.workers.empty();
+    const bool wake = cells >= g_cut_settings.thread_min_cells && !e.workers.empty();
     int woken = 0;
     int first = y0;
     for (int i = 0; i < n; ++i) {
@@ -666,10 +662,10 @@ void cut_update_cell_screen(int ix, int iy, std::int64_t index, float height) {
   if (g_cut_motion.no_display || !g.screen || index < 0 || index >= g.cells) return;
   const int step = std::max(1, g_view_projection.draw_step);
   const bool row_on = iy == 0 || iy == g.ny - 1 || iy % step == 0;
-  std::int16_t* sx = g.screen;
-  std::int16_t* sy = g.screen + g.cells;
+  std::int32_t* sx = g.screen;
+  std::int32_t* sy = g.screen + g.cells;
   if (row_on && (ix % step == 0 || ix == g.nx - 1)) g_dirty_rect.add(sx[index], sy[index]);
-  view_project(ix * g.pitch, iy * g.pitch, height, sx[index], sy[index]);
+  view_project_int(ix * g.pitch, iy * g.pitch, height, sx[index], sy[index]);
   g_dirty_rect.add(sx[index], sy[index]);
 }
 

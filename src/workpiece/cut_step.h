@@ -23,6 +23,9 @@ struct CutSettings {
   int v_value_torque = 0;      // "V-VALUE" TORQUE: the radius-weighted volume is summed too
   int threadnc = 0;            // cutting bands; 0 cuts without worker threads
   int check_radius_penki = 0;  // "CHECK RADIUS OFFSET" includes "PENKI"
+  // Steps whose cell rectangle is smaller than this are cut on the calling thread alone (waking the
+  // workers would cost more than it saves); the results are the same either way.
+  int thread_min_cells = 12000;
 };
 extern CutSettings g_cut_settings;
 

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cut_fixture.h"
+#include "workpiece/grid_projection.h"
+
+namespace {
+
+using namespace cut_test;
+
+struct StepRecord {
+  CutStepResult r;
+  bool operator==(const StepRecord& o) const {
+    const CutStepResult& a = r;
+    const CutStepResult& b = o.r;
+    return a.cut == b.cut && a.hit_taper == b.hit_taper && a.hit_arbor == b.hit_arbor &&
+           a.hit_beyond == b.hit_beyond && a.hit_length == b.hit_length && a.hit_chip == b.hit_chip &&
+           a.clearance == b.clearance && a.volume == b.volume && a.radius_volume == b.radius_volume &&
+           a.dir_class == b.dir_class && a.contact.min_radius == b.contact.min_radius &&
+           a.contact.min_height == b.contact.min_height && a.contact.max_radius == b.contact.max_radius &&
+           a.contact.max_height == b.contact.max_height;
+  }
+};
+
+struct RunOutput {
+  std::vector<float> z;
+  std::vector<std::uint8_t> attr;
+  std::vector<std::int32_t> line;
+  std::vector<std::int32_t> screen;
+  std::vector<StepRecord> steps;
+  DirtyRect rect;
+  int marks_state = 0;
+};
+
+void record_step(int, void* user) {
+  static_cast<RunOutput*>(user)->steps.push_back({g_cut_result});
+}
+
+// A program of a few hundred moves in every direction, rapid and feed, with holder, neck, flute-length and
+// rapid interferences painting the grid.
+RunOutput run_program(int threadnc) {
+  cut_reset();
+  make_grid(101, 101, 0.5, 30.0, 1);
+  g_cut_settings.threadnc = threadnc;
+  g_cut_settings.thread_min_cells = 0;
+  g_cut_settings.arbor_check = kArborYes;
+  g_cut_settings.height_check = kCheckYes;
+  g_cut_settings.interference = 1;
+  g_cut_settings.v_value_torque = 1;
+  g_cut_motion.no_display = 0;
+  g_cut_motion.run_optimize = 0;
+  g_cut_motion.tool_limit_type = 1;
+  view_projection_set_angles(g_view_projection, 315.0, 45.0);
+  g_view_projection.center[0] = 25.0;
+  g_view_projection.center[1] = 25.0;
+  g_view_projection.center[2] = 15.0;
+  g_view_projection.screen_x = 400.5;
+  g_view_projection.screen_y = 300.5;
+  g_view_projection.zoom = 8.0;
+  g_view_projection.draw_step = 3;
+  set_necked_ball_with_holder();
+  begin_run();
+  cut_threads_start();
+  RunOutput out;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
+  };
+  double p[3] = {25.0, 25.0, 35.0};
+  for (int i = 0; i < 300; ++i) {
+    double q[3] = {p[0], p[1], p[2]};
+    switch (i % 6) {
+      case 0:
+        q[0] = next(2.0, 48.0);
+        break;  // along X
+      case 1:
+        q[1] = next(2.0, 48.0);
+        break;  // along Y
+      case 2:
+        q[2] = next(4.0, 29.0);
+        break;  // plunge or lift
+      case 3:
+        q[0] = next(-3.0, 53.0);
+        q[1] = next(-3.0, 53.0);
+        break;  // diagonal, also off the grid
+      case 4:
+        q[0] = next(2.0, 48.0);
+        q[1] = next(2.0, 48.0);
+        q[2] = next(8.0, 30.0);
+        break;
+      default:
+        q[0] = next(2.0, 48.0);
+        break;
+    }
+    g_cut_motion.motion_type = (i % 11 == 0) ? 0 : 1;
+    g_cut_motion.motion_line = i + 1;
+    g_cut_motion.feed = 1000.0;
+    cut_straight_move(p, q, 0.7, 1, record_step, &out);
+    std::memcpy(p, q, sizeof p);
+  }
+  cut_threads_stop();
+  const WorkGrid& g = g_work_grid;
+  out.z.assign(g.z, g.z + g.cells);
+  out.attr.assign(g.attr, g.attr + g.cells);
+  out.line.assign(g.line, g.line + g.cells);
+  out.screen.assign(g.screen, g.screen + 2 * static_cast<std::int64_t>(g.cells));
+  out.rect = g_dirty_rect;
+  out.marks_state = g.marks_state;
+  return out;
+}
+
+TEST(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
+  const RunOutput ref = run_program(0);
+  int painted = 0, hits = 0;
+  for (std::uint8_t a : ref.attr) painted += a & 1;
+  for (const StepRecord& s : ref.steps) hits += s.r.hit_arbor + s.r.hit_taper + s.r.hit_length;
+  ASSERT_GT(painted, 100) << "the program must paint interferences to be a test of the band borders";
+  ASSERT_GT(hits, 10);
+  for (int n : {1, 2, 3, 8}) {
+    const RunOutput out = run_program(n);
+    EXPECT_EQ(std::memcmp(out.z.data(), ref.z.data(), ref.z.size() * sizeof(float)), 0) << n << " bands";
+    EXPECT_TRUE(out.attr == ref.attr) << n << " bands";
+    EXPECT_TRUE(out.line == ref.line) << n << " bands";
+    EXPECT_TRUE(out.screen == ref.screen) << n << " bands";
+    ASSERT_EQ(out.steps.size(), ref.steps.size());
+    for (std::size_t i = 0; i < ref.steps.size(); ++i) {
+      ASSERT_TRUE(out.steps[i] == ref.steps[i]) << n << " bands, step " << i;
+    }
+    EXPECT_EQ(out.marks_state, ref.marks_state);
+  }
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+}  // namespace
