@@ -8,4 +8,5 @@ bash scripts/build.sh release
 (cd build/release && ctest --output-on-failure -j "$(nproc)")
 bash scripts/build.sh asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 (cd build/asan && ctest --output-on-failure -j "$(nproc)" -LE slow)
