@@ -6,15 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <new>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/lzms.h"
+#include "workpiece/file_replace.h"
 #include "workpiece/load_rotation.h"
 #include "workpiece/work_grid.h"
 
@@ -311,56 +309,7 @@ DmfImage grid_image(int save_level) {
   return im;
 }
 
-int error_code(int err) {
-  return err == ENOMEM ? -9 : 0;
-}
-
-// Writes through a unique temporary file beside path, then renames it over path.
-int replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
-  const auto slash = path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  std::string tmpl =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".morvex-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return error_code(errno);
-  mode_t mode;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  std::FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    const int err = errno;
-    close(fd);
-    unlink(name.data());
-    return error_code(err);
-  }
-  int result = write(f);
-  if (std::fflush(f) != 0 && result == 1) result = error_code(errno);
-  if (result == 1 && fsync(fileno(f)) != 0 && errno != EINVAL) result = error_code(errno);
-  if (std::fclose(f) != 0 && result == 1) result = error_code(errno);
-  if (result == 1 && std::rename(name.data(), path.c_str()) != 0) result = error_code(errno);
-  if (result != 1) unlink(name.data());
-  (void)dir;
-  return result;
-}
-
 }  // namespace
-
-int file_replace_atomically(const std::string& path, const void* data, std::size_t size) {
-  return replace_with(path, [&](std::FILE* f) {
-    DmfSink sink(f);
-    return sink.put(data, size) ? 1 : error_code(sink.error());
-  });
-}
 
 bool dmf_encode_grid(int save_level, std::vector<std::uint8_t>* out) {
   out->clear();
@@ -378,9 +327,9 @@ int dmf_write(const std::string& path, int save_level, bool compressed) {
   if (g_work_grid.z == nullptr || g_work_grid.cells <= 0) return 0;
   if (!compressed) {
     const DmfImage im = grid_image(save_level);
-    return replace_with(path, [&](std::FILE* f) {
+    return file_replace_with(path, [&](std::FILE* f) {
       DmfSink sink(f);
-      return dmf_encode(im, sink) ? 1 : error_code(sink.error());
+      return dmf_encode(im, sink) ? 1 : file_write_error_code(sink.error());
     });
   }
   if (!lzms_available()) return -1;

@@ -75,7 +75,3 @@ bool dmf_encode_grid(int save_level, std::vector<std::uint8_t>* out);
 
 // The bottom filter: every height below the bottom Z is raised to it.
 void work_raise_to_bottom();
-
-// Writes bytes to path through a unique temporary file in the same folder that is renamed over it; the
-// target's permissions are kept when it exists. 1 ok, 0 write error, -9 out of memory.
-int file_replace_atomically(const std::string& path, const void* data, std::size_t size);

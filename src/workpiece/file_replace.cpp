@@ -1,0 +1,62 @@
+#include "workpiece/file_replace.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+int file_write_error_code(int err) {
+  return err == ENOMEM ? -9 : 0;
+}
+
+bool file_write_all(std::FILE* f, const void* data, std::size_t size) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const std::size_t n = std::fwrite(b, 1, size, f);
+    if (n == 0) return false;
+    b += n;
+    size -= n;
+  }
+  return true;
+}
+
+int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
+  const auto slash = path.rfind('/');
+  const std::string tmpl =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".morvex-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return file_write_error_code(errno);
+  mode_t mode;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  (void)fchmod(fd, mode);
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    unlink(name.data());
+    return file_write_error_code(err);
+  }
+  errno = 0;
+  int result = write(f);
+  if (std::fflush(f) != 0 && result == 1) result = file_write_error_code(errno);
+  if (result == 1 && fsync(fileno(f)) != 0 && errno != EINVAL) result = file_write_error_code(errno);
+  if (std::fclose(f) != 0 && result == 1) result = file_write_error_code(errno);
+  if (result == 1 && std::rename(name.data(), path.c_str()) != 0) result = file_write_error_code(errno);
+  if (result != 1) unlink(name.data());
+  return result;
+}
+
+int file_replace_atomically(const std::string& path, const void* data, std::size_t size) {
+  return file_replace_with(
+      path, [&](std::FILE* f) { return file_write_all(f, data, size) ? 1 : file_write_error_code(errno); });
+}

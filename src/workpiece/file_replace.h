@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Saving a file so that a failure never damages the old one: the content goes to a unique temporary file in
+// the target's folder, which is renamed over the target only when everything was written. The target's
+// permissions are kept when it exists.
+
+// write gets the open temporary file and returns 1 on success, else 0 (write error) or -9 (out of memory or
+// resources). Returns write's result, or 0 / -9 when the temporary file cannot be made, flushed or renamed.
+int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write);
+
+// The same for bytes held in memory.
+int file_replace_atomically(const std::string& path, const void* data, std::size_t size);
+
+// 0 or -9 for an errno value of a failed write (-9 for ENOMEM).
+int file_write_error_code(int err);
+
+// Writes size bytes completely (continuing after short writes); false on a write of nothing.
+bool file_write_all(std::FILE* f, const void* data, std::size_t size);
