@@ -17,7 +17,8 @@ namespace {
 constexpr int kSide = 3340;  // 3340 x 3340 points x 9 bytes = 100 MB
 
 std::string temp_path(const char* name) {
-  return (std::filesystem::temp_directory_path() / ("morvex-bench-" + std::to_string(getpid()) + name)).string();
+  return (std::filesystem::temp_directory_path() / ("morvex-bench-" + std::to_string(getpid()) + name))
+      .string();
 }
 
 // A machined-looking surface: pockets, slopes and steps, attributes by pen and side, NC lines by region.
