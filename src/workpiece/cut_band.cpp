@@ -11,6 +11,7 @@ void BandState::begin(const ReqLengths& start, int nx) {
   dir_class = -1;
   marks = 0;
   watch = 0;
+  visited = 0;
   seq = 0;
   contact = ContactAcc{};
   pending = ContactAcc{};
@@ -231,9 +232,23 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
   const double sdx = std::fabs(c.step_dx), sdy = std::fabs(c.step_dy);
   bool skip_on = !kRadius;
   double row_vol = 0.0, row_rvol = 0.0;
+  const int first_ix = start;
 
   float t = static_cast<float>(c.tip_z);
-  for (int ix = start; left ? ix >= end : ix <= end; ix += step) {
+  // Without clearance classification and OUTPUT neck requirements a cell at or below the running height
+  // needs nothing but its height: such runs are passed over in one tight scan.
+  const bool plain_skip = !c.clearance_mode && !output_skip_exception;
+  int ix = start;
+  for (; left ? ix >= end : ix <= end; ix += step) {
+    if (plain_skip && skip_on) {
+      if (left) {
+        while (ix >= end && hz[ix] <= t) --ix;
+        if (ix < end) break;
+      } else {
+        while (ix <= end && hz[ix] <= t) ++ix;
+        if (ix > end) break;
+      }
+    }
     const double dx = c.tip_x - c.coord[ix];
     double r2;
     if constexpr (kRadius) {
@@ -429,6 +444,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
       bs.rect.add(c.screen_x[k], c.screen_y[k]);
     }
   }
+  bs.visited += left ? first_ix - ix + (ix >= end ? 1 : 0) : ix - first_ix + (ix <= end ? 1 : 0);
   c.row_volume[iy] += row_vol;
   c.row_rvolume[iy] += row_rvol;
 }

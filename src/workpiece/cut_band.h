@@ -75,6 +75,7 @@ struct BandState {
   int dir_class = -1;
   int marks = 0;
   int watch = 0;
+  std::int64_t visited = 0;  // cells examined
   std::int64_t seq = 0;
   ContactAcc contact;  // contacts recorded
   ContactAcc pending;  // clearance contacts that count only when an earlier band found the tool not clear

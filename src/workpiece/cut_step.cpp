@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,14 +24,25 @@ CutStepResult g_cut_result;
 DirtyRect g_dirty_rect;
 ReqLengths g_req_lengths;
 CutParams g_cut_params;
+std::int64_t g_cut_cells_visited = 0;
 
 namespace {
 
 struct Worker {
   std::thread thread;
-  std::binary_semaphore go{0};
+  std::atomic<std::uint32_t> go{0};  // raised by one for every band handed over
   int band = 0;
 };
+
+// A worker that has just finished waits this many pauses for the next step before it sleeps, so that
+// the steps of a move, which follow each other within microseconds, do not pay a wake-up each.
+constexpr int kSpinPauses = 4000;
+
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 struct Engine {
   std::vector<BandState> bands;  // threadnc records (at least 1)
@@ -41,7 +51,7 @@ struct Engine {
   double coord_pitch = 0.0;
   std::vector<double> row_volume, row_rvolume;
   std::vector<std::unique_ptr<Worker>> workers;  // one per threaded band, in band order
-  std::counting_semaphore<1024> done{0};
+  std::atomic<int> pending{0};                   // woken bands not yet done
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
@@ -77,11 +87,40 @@ int clamp_int(double v) {
 
 void worker_main(Worker* w) {
   Engine& e = engine();
+  std::uint32_t seen = 0;
   for (;;) {
-    w->go.acquire();
+    std::uint32_t now = w->go.load(std::memory_order_acquire);
+    for (int i = 0; now == seen && i < kSpinPauses; ++i) {
+      cpu_pause();
+      now = w->go.load(std::memory_order_acquire);
+    }
+    while (now == seen) {
+      w->go.wait(seen, std::memory_order_acquire);
+      now = w->go.load(std::memory_order_acquire);
+    }
+    seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
     cut_detail::cut_rows(e.bands[static_cast<std::size_t>(w->band)], e.ctx, false);
-    e.done.release();
+    if (e.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) e.pending.notify_one();
+  }
+}
+
+void wake(Worker& w) {
+  w.go.fetch_add(1, std::memory_order_release);
+  w.go.notify_one();
+}
+
+// Waits until every woken band is done; the bands' writes are visible afterwards.
+void wait_for_bands() {
+  Engine& e = engine();
+  int left = e.pending.load(std::memory_order_acquire);
+  for (int i = 0; left != 0 && i < kSpinPauses; ++i) {
+    cpu_pause();
+    left = e.pending.load(std::memory_order_acquire);
+  }
+  while (left != 0) {
+    e.pending.wait(left, std::memory_order_acquire);
+    left = e.pending.load(std::memory_order_acquire);
   }
 }
 
@@ -161,6 +200,7 @@ void merge_bands(BandState* bands, int n, int y0, int y1) {
   for (int i = 0; i < n; ++i) {
     const BandState& b = bands[i];
     if (b.band.first_row > b.band.last_row) continue;
+    g_cut_cells_visited += b.visited;
     r.cut |= b.cut;
     r.hit_taper |= b.hit_taper;
     r.hit_arbor |= b.hit_arbor;
@@ -428,7 +468,7 @@ void cut_threads_stop() {
   Engine& e = engine();
   if (e.workers.empty()) return;
   e.quit.store(1, std::memory_order_release);
-  for (auto& w : e.workers) w->go.release();
+  for (auto& w : e.workers) wake(*w);
   for (auto& w : e.workers) {
     if (w->thread.joinable()) w->thread.join();
   }
@@ -525,7 +565,7 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
     StepCtx& c = e.ctx;
     cut_detail::fill_step_ctx(c);
     const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
-    const bool wake = cells >= g_cut_settings.thread_min_cells && !e.workers.empty();
+    const bool use_workers = cells >= g_cut_settings.thread_min_cells && !e.workers.empty();
     int woken = 0;
     int first = y0;
     for (int i = 0; i < n; ++i) {
@@ -535,20 +575,23 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
       b.band.last_row = y0 + static_cast<int>((static_cast<std::int64_t>(y1 - y0) * (i + 1)) / n);
       first = b.band.last_row + 1;
     }
-    if (wake) {
+    if (use_workers) {
       for (auto& w : e.workers) {
         const BandState& b = e.bands[static_cast<std::size_t>(w->band)];
-        if (b.band.first_row > b.band.last_row) continue;
-        w->go.release();
-        ++woken;
+        woken += b.band.first_row <= b.band.last_row;
+      }
+      e.pending.store(woken, std::memory_order_relaxed);
+      for (auto& w : e.workers) {
+        const BandState& b = e.bands[static_cast<std::size_t>(w->band)];
+        if (b.band.first_row <= b.band.last_row) wake(*w);
       }
     }
     for (int i = 0; i < n; ++i) {
       BandState& b = e.bands[static_cast<std::size_t>(i)];
-      if (wake && b.band.threaded) continue;
+      if (use_workers && b.band.threaded) continue;
       cut_detail::cut_rows(b, c, false);
     }
-    for (int i = 0; i < woken; ++i) e.done.acquire();
+    if (woken) wait_for_bands();
     merge_bands(e.bands.data(), n, y0, y1);
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;

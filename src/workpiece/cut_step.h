@@ -104,6 +104,9 @@ struct DirtyRect {
 };
 extern DirtyRect g_dirty_rect;
 
+// Cells the band cutter has examined since the program started (for the benchmarks).
+extern std::int64_t g_cut_cells_visited;
+
 // Per-tool requirements of the OUTPUT check modes (0 at a run's start and after each tool's report line).
 struct ReqLengths {
   double stickout = 0.0;       // S: required stick-out (holder)
