@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/poly_roots.h"
+#include "common/settings.h"
 
 CurrentTool g_current_tool;
 ToolProfile g_tool_profile;
@@ -178,8 +179,7 @@ void derive_holder(const CurrentTool& cur, ToolProfile& pr) {
 }  // namespace
 
 double tool_clearance_diameter(double d, double pitch) {
-  const ToolSelectOptions& o = g_tool_select_options;
-  if (o.arbor_clearance == 2) return d + 2.0 * o.arbor_clearance_value;
+  if (g_settings.arbor_clearance == 2) return d + 2.0 * g_settings.arbor_clearance_mm;
   const double p = pitch;
   return 2.0 * std::sqrt((p / 2.0) * (p / 2.0) + (p + d / 2.0) * (p + d / 2.0));
 }
@@ -203,14 +203,15 @@ double tool_profile_root(double e, double f, double r, double d) {
 
 void tool_derived_radii(double pitch) {
   const ToolSelectOptions& o = g_tool_select_options;
+  const Settings& st = g_settings;
   ToolProfile& pr = g_tool_profile;
   const double p = pitch, rt = pr.cutting_radius;
   if (o.run_fast) {
     pr.clearance_extra = 0;
-  } else if (o.run_optimize || o.tool_clearance == 1) {
+  } else if (o.run_optimize || st.tool_clearance == 1) {
     pr.clearance_extra = widened(rt, p) - rt;
-  } else if (o.tool_clearance == 2) {
-    pr.clearance_extra = o.tool_clearance_value;
+  } else if (st.tool_clearance == 2) {
+    pr.clearance_extra = st.tool_clearance_mm;
   } else {
     pr.clearance_extra = 0;
   }
@@ -218,7 +219,7 @@ void tool_derived_radii(double pitch) {
 
   const int type = g_current_tool.length.type;
   if (type < 1) return;
-  const bool plain = o.length_type == 3 || o.length_type == 4;
+  const bool plain = st.length_type == 3 || st.length_type == 4;
   const double q = plain ? rt : widened(rt, p);
   const double rn = pr.neck_radius, rs = pr.neck_step_radius;
   double taper = q, taper_plain = rt, neck = q, neck_plain = rn;
@@ -249,7 +250,7 @@ void tool_derived_radii(double pitch) {
 void tool_select(int pocket, int redraw, double pitch) {
   if (!tool_pocket_valid(pocket)) return;
   const ToolTables& tt = g_tool_tables;
-  const ToolSelectOptions& o = g_tool_select_options;
+  const Settings& st = g_settings;
   CurrentTool& cur = g_current_tool;
   ToolProfile& pr = g_tool_profile;
 
@@ -269,16 +270,16 @@ void tool_select(int pocket, int redraw, double pitch) {
   cur.attachment = sel ? *sel : AttachmentRecord{};
   if (cur.length.type == 0) cur.attachment.defined = 0;
   for (int i = 0; i < kAttachSlots; ++i) pr.attach_draw_half_width[i] = cur.attachment.width[i] / 2.0;
-  pr.attachment_check = (o.arbor_check != 0 && sel && cur.attachment.defined) ? 1 : 0;
+  pr.attachment_check = (st.arbor_check != 0 && sel && cur.attachment.defined) ? 1 : 0;
 
-  if (pitch > 0 && o.arbor_clearance != 0) {
+  if (pitch > 0 && st.arbor_clearance != 0) {
     if (cur.length.type >= 2 && cur.length.type <= 9) {
       cur.length.l[5] = float(tool_clearance_diameter(cur.length.l[5], pitch));
     }
     const int n = std::clamp(cur.arbor.count, 0, kArborMaxSteps) + (cur.arbor.kind == 2 ? 1 : 0);
     for (int i = 0; i < n; ++i)
       cur.arbor.diameter[i] = float(tool_clearance_diameter(cur.arbor.diameter[i], pitch));
-    const double grow = o.arbor_clearance == 2 ? 2.0 * o.arbor_clearance_value : 2.0 * pitch;
+    const double grow = st.arbor_clearance == 2 ? 2.0 * st.arbor_clearance_mm : 2.0 * pitch;
     for (float& w : cur.attachment.width) w = float(w + grow);
   }
 
@@ -320,7 +321,7 @@ void tool_select(int pocket, int redraw, double pitch) {
     cur.opt_feed_high = std::max({g_machine.max_feed[0], g_machine.max_feed[1], g_machine.max_feed[2]});
   }
 
-  if (redraw && o.tool_display && g_tool_redraw_hook) g_tool_redraw_hook(pocket);
+  if (redraw && st.tool_display && g_tool_redraw_hook) g_tool_redraw_hook(pocket);
   if (pocket > 0) cur.temp_tool = 0;
   if (cur.arbor.defined && cur.arbor.kind == 1) {
     pr.holder_radius[0] = pr.neck_clearance_radius;

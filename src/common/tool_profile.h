@@ -85,17 +85,11 @@ struct ToolProfile {
 };
 extern ToolProfile g_tool_profile;
 
-// The settings and run flags the profile depends on.
+// The run flags the clearance radii depend on (set by the run controller); the settings come from g_settings
+// ("LENGTH TYPE", "TOOL CLEARANCE", "ARBOR CLEARANCE", "ARBOR CHECK", "TOOL DISPLAY").
 struct ToolSelectOptions {
-  int length_type = 1;               // "LENGTH TYPE": 1 TYPE1 .. 4 TYPE4
-  int tool_clearance = 0;            // "TOOL CLEARANCE": 0 NO, 1 YES, 2 value
-  double tool_clearance_value = 0;   //   its value, mm
-  int arbor_clearance = 0;           // "ARBOR CLEARANCE": 0 NO, 1 YES, 2 value
-  double arbor_clearance_value = 0;  // its value, mm
-  int arbor_check = 3;               // "ARBOR CHECK": 0 NO .. 4 STOP
-  bool tool_display = false;         // "TOOL DISPLAY" on
-  bool run_fast = false;             // a fast run is active
-  bool run_optimize = false;         // an optimising run is active
+  bool run_fast = false;      // a fast run is active
+  bool run_optimize = false;  // an optimising run is active
 };
 extern ToolSelectOptions g_tool_select_options;
 

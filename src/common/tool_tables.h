@@ -114,7 +114,7 @@ inline bool tool_pocket_valid(int pocket) {
 // Back to the initial state: tables of the default size 200, cleared; for tests.
 void tool_tables_reset();
 
-// What the tool file reader needs from the settings.
+// What the tool file reader needs besides g_settings ("TOOL BASE POINT").
 struct TtlReadOptions {
   int tool_base_point = 0;  // "TOOL BASE POINT": 0 BOTTOM, 1 BALL-CENTER, 2 F-CENTER, 3 R-HEIGHT,
                             // 4 LENGTH-TOP, 5 ARBOR-TOP

@@ -8,6 +8,7 @@
 #include "common/def_file_io.h"
 #include "common/paths.h"
 #include "common/scan.h"
+#include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "platform/number.h"
@@ -499,14 +500,14 @@ struct TtlReader {
 };
 
 // The reference-point shift of every defined pocket by "TOOL BASE POINT".
-void apply_base_point(const TtlReadOptions& opt) {
+void apply_base_point() {
   ToolTables& t = g_tool_tables;
   for (int p = 0; p <= t.max_magazine; ++p) {
     ToolRecord& tr = t.tools[p];
     if (tr.type == kToolScriber) t.lengths[p].type = 0;
     if (t.lengths[p].type == 0) t.arbors[p].defined = 0;
     if (!tr.defined) continue;  // an undefined pocket has no profile to measure
-    switch (opt.tool_base_point) {
+    switch (g_settings.tool_base_point) {
       case 1:
         if (tr.type == kToolBall || tr.type == kToolTaperBall) t.shift[p] += tr.corner_r;
         break;
@@ -596,7 +597,7 @@ void ttl_read_file(const std::string& path, const TtlReadOptions& options) {
     reader.line(l);
   }
   std::fclose(f);
-  apply_base_point(options);
+  apply_base_point();
 
   if (tool_pocket_valid(options.initial_pocket) && options.initial_pocket > 0)
     t.cur_pocket = options.initial_pocket;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/machine_def.h"
+#include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "support/test_support.h"
@@ -17,6 +18,7 @@ class ToolFile : public ::testing::Test {
     tool_profile_reset();
     machine_reset();
     def_stamps_reset();
+    settings_reset();
   }
 
   // Reads a tool file of the given text; returns its path.
@@ -280,9 +282,8 @@ TEST_F(ToolFile, BasePointShifts) {
       {0, {0, 0, 0}}, {1, {5, 0, 0}}, {2, {5, 2, 5}}, {3, {5, 2, 0}}, {4, {40, 40, 40}}, {5, {40, 65, 40}},
   };
   for (const auto& c : cases) {
-    TtlReadOptions o;
-    o.tool_base_point = c.base_point;
-    read(text, o);
+    g_settings.tool_base_point = c.base_point;
+    read(text);
     for (int p = 1; p <= 3; ++p)
       EXPECT_FLOAT_EQ(g_tool_tables.shift[p], c.shift[p - 1]) << c.base_point << " " << p;
   }

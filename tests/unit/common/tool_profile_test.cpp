@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/machine_def.h"
+#include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "support/test_support.h"
@@ -42,6 +43,8 @@ class ToolProfileTest : public ::testing::Test {
     tool_tables_reset();
     tool_profile_reset();
     machine_reset();
+    settings_reset();
+    g_settings.tool_display = 0;
   }
 
   void read(const std::string& text) { ttl_read_file(dir_.write("t.ttl", text).string(), {}); }
@@ -153,12 +156,12 @@ TEST_F(ToolProfileTest, NeckAndHolder) {
 
 TEST_F(ToolProfileTest, HolderClearanceWidensTheCopyOnly) {
   read("MAGAZINE 1 FLAT 6,15\nLENGTH 40\nARBOR 20,30\n");
-  g_tool_select_options.arbor_clearance = 1;
+  g_settings.arbor_clearance = 1;
   tool_select(1, 0, 0.5);
   EXPECT_NEAR(g_current_tool.arbor.diameter[0], 2 * std::sqrt(0.0625 + 110.25), 1e-5);
   EXPECT_FLOAT_EQ(g_tool_tables.arbors[1].diameter[0], 20);
-  g_tool_select_options.arbor_clearance = 2;
-  g_tool_select_options.arbor_clearance_value = 1.5;
+  g_settings.arbor_clearance = 2;
+  g_settings.arbor_clearance_mm = 1.5;
   tool_select(1, 0, 0.5);
   EXPECT_FLOAT_EQ(g_current_tool.arbor.diameter[0], 23);
   tool_select(1, 0, 0.0);
@@ -198,7 +201,7 @@ TEST_F(ToolProfileTest, PocketZeroShiftMarkerAndUndefinedPockets) {
 
 TEST_F(ToolProfileTest, ClearanceRadii) {
   read("MAGAZINE 1 FLAT 6,15\nLENGTH 40\n");
-  g_tool_select_options.tool_clearance = 1;
+  g_settings.tool_clearance = 1;
   tool_select(1, 0, 0.5);
   const double q = std::sqrt(3.5 * 3.5 + 0.0625);
   EXPECT_NEAR(g_tool_profile.clearance_extra, q - 3, 1e-12);
@@ -206,7 +209,7 @@ TEST_F(ToolProfileTest, ClearanceRadii) {
   g_tool_select_options.run_fast = true;
   tool_derived_radii(0.5);
   EXPECT_EQ(g_tool_profile.clearance_extra, 0);
-  g_tool_select_options.length_type = 3;
+  g_settings.length_type = 3;
   tool_derived_radii(0.5);
   EXPECT_DOUBLE_EQ(g_tool_profile.flute_clearance_radius, 3);
 }
