@@ -10,6 +10,7 @@
 #include "display/display_grid.h"
 #include "display/shade_ramps.h"
 #include "display/view_setup.h"
+#include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 
 void (*g_first_paint_hook)() = nullptr;
@@ -485,6 +486,75 @@ void view_render(Canvas& back) {
   }
   g_view_state.motion &= ~(kViewZoomedOut | kViewPanned);
   g_view_state.redraw_full = 0;
+}
+
+CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
+  const DirtyRect& d = g_dirty_rect;
+  const CanvasRect none{0, 0, 0, 0};
+  if (g_render_options.no_display || d.empty() || !grid_ready()) return none;
+  const WorkGrid& g = g_work_grid;
+  const CanvasRect vr = view_rect();
+  const double cell = g_view_projection.zoom * g.pitch;
+  const long long m = static_cast<long long>(std::clamp(cell, 1.0, 1e6));
+  // R: the changed points grown by about one cell (paint marks of neighbours change without moving them).
+  const long long r_left = static_cast<long long>(d.min_x) - m, r_right = static_cast<long long>(d.max_x) + m;
+  const long long r_top = static_cast<long long>(d.min_y) - m, r_bottom = static_cast<long long>(d.max_y) + m;
+  // E: R and every cell with a corner in R, whose picture may have changed with that corner; a cell over a
+  // steep wall reaches far beyond one cell size on screen.
+  long long left = r_left, right = r_right, top = r_top, bottom = r_bottom;
+  walk_cells([&](int ix, int iy, int dx, int dy) {
+    CanvasPoint p[4];
+    load_cell(g, ix, iy, dx, dy, p);
+    bool touched = false;
+    for (const CanvasPoint& q : p)
+      touched |= q.x >= r_left && q.x <= r_right && q.y >= r_top && q.y <= r_bottom;
+    if (!touched) return;
+    for (const CanvasPoint& q : p) {
+      left = std::min<long long>(left, q.x);
+      right = std::max<long long>(right, q.x);
+      top = std::min<long long>(top, q.y);
+      bottom = std::max<long long>(bottom, q.y);
+    }
+  });
+  const CanvasRect area{static_cast<int>(std::max<long long>(left, vr.left)),
+                        static_cast<int>(std::max<long long>(top, vr.top)),
+                        static_cast<int>(std::min<long long>(right + 1, vr.right)),
+                        static_cast<int>(std::min<long long>(bottom + 1, vr.bottom))};
+  if (area.empty()) return none;
+  canvas.set_clip(area);
+  canvas.fill_rect(area, g_display_pens.background);
+  walk_cells([&](int ix, int iy, int dx, int dy) {
+    CanvasPoint p[4];
+    if (!load_cell(g, ix, iy, dx, dy, p)) return;
+    bool right_of_left = false, left_of_right = false, below_top = false, above_bottom = false;
+    for (const CanvasPoint& q : p) {
+      right_of_left |= q.x >= left;
+      left_of_right |= q.x <= right;
+      below_top |= q.y >= top;
+      above_bottom |= q.y <= bottom;
+    }
+    if (right_of_left && left_of_right && below_top && above_bottom) view_draw_cell(canvas, ix, iy, dx, dy);
+  });
+  view_build_wall_outlines();
+  const DisplayGrid& dg = g_display_grid;
+  const int sector = g_view_state.sector;
+  if (sector != 3 && sector != 9) {
+    const int n = dg.col_count + 2;
+    std::vector<CanvasPoint> pts(n);
+    for (int i = 0; i < n; ++i) pts[i] = {g.wall_points_x[i].x, g.wall_points_x[i].y};
+    canvas.fill_polygons(pts.data(), &n, 1,
+                         g_shade_brushes.brush[face_brush(0.0, dg.wall_row == 0 ? -1 : 1)]);
+  }
+  if (sector != 0 && sector != 6) {
+    const int n = dg.row_count + 2;
+    std::vector<CanvasPoint> pts(n);
+    for (int i = 0; i < n; ++i) pts[i] = {g.wall_points_y[i].x, g.wall_points_y[i].y};
+    canvas.fill_polygons(pts.data(), &n, 1,
+                         g_shade_brushes.brush[face_brush(dg.wall_col == 0 ? -1 : 1, 0.0)]);
+  }
+  canvas.clear_clip();
+  // The part of the view that changed, for the caller to show.
+  return area;
 }
 
 void view_paint(QImage& back_buffer, Canvas& surface, bool render) {

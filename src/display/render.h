@@ -30,10 +30,11 @@ void view_draw_cell(Canvas& canvas, int ix, int iy, int dx, int dy);
 // state the surface, the block or the background; clears the zoomed-out, panned and full-redraw flags.
 void view_render(Canvas& back);
 
-// Redraws the cells whose screen box meets the changed-cells rectangle (grown by the cell size) into the
-// canvas, with the side faces, and empties nothing. Returns the rectangle of the view that changed (grown by
-// trunc(zoom * pitch + 0.5), clipped to the view), empty when nothing was drawn; the caller copies it to the
-// window (or merges it into the tool rectangle when the tool is shown).
+// Redraws the part of the view that the changed cells (g_dirty_rect, grown by one cell size) can have
+// changed: that rectangle and every cell with a corner in it. Cells whose screen box meets the area are drawn
+// again in painter's order with the side faces, so the result equals a full render. Empties nothing.
+// Returns the area (clipped to the view; empty when nothing was drawn) for the caller to copy to the window
+// or to merge into the tool rectangle when the tool is shown.
 CanvasRect view_redraw_dirty_rect(Canvas& canvas);
 
 // Paints the view rectangle of the window surface: renders into the back buffer first when render is set
