@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/controller_def.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "workpiece/cut_band.h"
 #include "workpiece/cut_tools.h"
 #include "workpiece/work_grid.h"
@@ -418,6 +420,20 @@ void cut_single_band(int y0, int y1, bool radius) {
 }
 
 }  // namespace cut_detail
+
+void cut_settings_load() {
+  const Settings& s = g_settings;
+  CutSettings& c = g_cut_settings;
+  c.interference = s.rapid_check;
+  c.arbor_check = s.arbor_check;
+  c.height_check = s.height_check;
+  c.chipw_check = s.chip_check;
+  c.tool_clearance = s.tool_clearance;
+  c.rapid_feedrate = s.rapid_feedrate_mm_min;
+  c.v_value_torque = s.v_value_torque;
+  c.threadnc = std::max(0, s.cut_bands);
+  c.check_radius_penki = g_controller.radius_check && g_controller.radius_check_penki;
+}
 
 void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
                    double cell_area) {

@@ -29,6 +29,10 @@ struct CutSettings {
 };
 extern CutSettings g_cut_settings;
 
+// Fills g_cut_settings from the settings file's values (g_settings) and the controller (g_controller);
+// called when a run starts.
+void cut_settings_load();
+
 // What the run controller tells the engine about the current motion and run before each step.
 struct CutMotion {
   double control_point[3] = {0, 0, 0};  // the control point of this step (machine axes)

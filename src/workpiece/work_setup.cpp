@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/settings.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/grid_projection.h"
 #include "workpiece/work_grid.h"
@@ -32,6 +33,21 @@ std::size_t capacity_cells() {
 }
 
 }  // namespace
+
+void work_settings_load() {
+  const Settings& s = g_settings;
+  WorkPitchSettings& p = g_pitch_settings;
+  p.pitch_setting = s.auto_pitch ? s.pitch_setting_mm : s.work_pitch_mm;
+  p.pitch_auto = s.auto_pitch != 0;
+  p.auto_cells = s.auto_pitch_cells;
+  p.min_pitch = s.min_work_pitch_mm;
+  p.move_auto = s.auto_move_pitch != 0;
+  p.move_factor = s.auto_move_factor;
+  p.move_pitch = s.move_pitch_mm;
+  work_grid_set_data_level(s.data_level);
+  g_work_grid.share_mode = s.share_mode != 0;
+  g_work_grid.share_name = s.share_name.substr(0, 35);
+}
 
 std::int32_t work_points_for_span(double span, double pitch) {
   if (!(pitch > 0.0) || !std::isfinite(span)) return 0;

@@ -17,6 +17,9 @@ struct WorkPitchSettings {
 };
 extern WorkPitchSettings g_pitch_settings;
 
+// Fills g_pitch_settings and the grid's data level and share mode from the settings file's values.
+void work_settings_load();
+
 // Thinning settings of the thinning dialog.
 struct WorkThinSettings {
   int factor = 2;  // k >= 1

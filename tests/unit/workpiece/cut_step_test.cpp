@@ -69,3 +69,44 @@ TEST_F(CutStepTest, BallMoveLeavesGrooveOfConstantSection) {
 }
 
 }  // namespace
+
+#include "common/machine_def.h"
+#include "common/tool_tables.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The same cuts with tools made current from a tool file.
+TEST(CutWithToolFile, SelectedToolsCutAsTheirShapes) {
+  cut_reset();
+  tool_tables_reset();
+  tool_profile_reset();
+  machine_reset();
+  test_support::TempDir dir;
+  ttl_read_file(
+      dir.write("t.ttl", "MAGAZINE 1 FLAT 10,30\nLENGTH 50\nPEN 3\nMAGAZINE 2 BALL 10,30\nLENGTH 50\n")
+          .string(),
+      {});
+  make_grid();
+  g_cut_motion.no_display = 1;
+  tool_select(1, 0, 0.0);
+  tool_select(1, 0, 1.0);
+  begin_run();
+  move(50, 50, 35, 50, 50, 25, 1.0);
+  EXPECT_EQ(count_below(30.0f), 81);
+  EXPECT_EQ(attr(50, 50), 0x36u);
+  make_grid();
+  tool_select(2, 0, 0.0);
+  tool_select(2, 0, 1.0);
+  begin_run();
+  move(20, 50, 25, 80, 50, 25, 0.5);
+  EXPECT_NEAR(height(50, 52), 25.417425f, 1e-6);
+  EXPECT_EQ(height(50, 55), 30.0f);
+  EXPECT_EQ(height(19, 50), 30.0f);
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+  tool_tables_reset();
+}
+
+}  // namespace
