@@ -1,0 +1,3 @@
+#include "common/language.h"
+
+int g_english = 0;
