@@ -31,6 +31,12 @@ void log_write(std::string_view text) {
   std::fflush(g_log_file);
 }
 
+void log_append(std::string_view text) {
+  if (!g_log_file) return;
+  std::fwrite(text.data(), 1, text.size(), g_log_file);
+  std::fflush(g_log_file);
+}
+
 void log_close() {
   if (!g_log_file) return;
   std::fclose(g_log_file);

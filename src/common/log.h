@@ -18,6 +18,9 @@ bool log_open(std::string_view folder);
 // text is written as data, never used as a format. Does nothing when the log is not open.
 void log_write(std::string_view text);
 
+// Appends text to the current entry as it stands (no time stamp); nothing when the log is not open.
+void log_append(std::string_view text);
+
 // Closes the log when it is open.
 void log_close();
 
