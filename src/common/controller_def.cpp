@@ -632,7 +632,7 @@ void ctl_read_file(const std::string& path) {
 
   DefFileStamp& stamp = g_def_file_stamps.ctl;
   def_stamp_take(path, stamp);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::FILE* f = def_open_read(path);
   if (!f) {
     stamp.status = -1;
   } else {

@@ -2,6 +2,8 @@
 
 #include "common/paths.h"
 
+#include <sys/stat.h>
+
 void def_skip_bom(std::string_view& line) {
   if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
 }
@@ -17,4 +19,10 @@ std::string def_resolve_relative(std::string_view name, std::string_view folder)
   if (native.empty()) return {};
   const std::string joined = native[0] == '/' || folder.empty() ? native : path_join(folder, native);
   return def_existing_or_self(joined);
+}
+
+std::FILE* def_open_read(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return std::fopen(path.c_str(), "rb");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ void def_skip_bom(std::string_view& line);
 // is, any other name relative to folder (the current folder when folder is empty). The exact path when it
 // exists, else the one case-insensitive match, else the joined path as it is. Empty for an empty name.
 std::string def_resolve_relative(std::string_view name, std::string_view folder);
+
+// Opens a definition file for reading; null when it is missing or not a regular file (a folder).
+std::FILE* def_open_read(const std::string& path);
 
 // The existing file that path names (exact, else the one case-insensitive match), else path itself.
 std::string def_existing_or_self(const std::string& path);

@@ -149,7 +149,7 @@ void mtl_read_file(const std::string& path) {
   m.path = path;
   DefFileStamp& stamp = g_def_file_stamps.mtl;
   def_stamp_take(path, stamp);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::FILE* f = def_open_read(path);
   if (!f) {
     stamp.status = -1;
     return;

@@ -544,7 +544,7 @@ bool arbor_read_file(const std::string& name, ArborRecord& record, DefFileStamp*
     g_tool_tables.default_atl_path = path;
     def_stamp_take(path, *stamp);
   }
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::FILE* f = def_open_read(path);
   if (stamp) stamp->status = f ? 1 : -1;
   if (!f) return false;
   std::string line;
@@ -579,7 +579,7 @@ void ttl_read_file(const std::string& path, const TtlReadOptions& options) {
 
   DefFileStamp& stamp = g_def_file_stamps.ttl;
   def_stamp_take(path, stamp);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::FILE* f = def_open_read(path);
   if (!f) {
     stamp.status = -1;
     return;

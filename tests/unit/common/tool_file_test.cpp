@@ -269,6 +269,8 @@ TEST_F(ToolFile, MissingFileGivesStatusMinusOneAndClearedTables) {
   EXPECT_EQ(g_def_file_stamps.ttl.status, -1);
   EXPECT_EQ(tool(1).defined, 0);
   EXPECT_EQ(g_tool_tables.cur_pocket, 1);
+  ttl_read_file(dir_.path().string(), {});  // a folder is no tool file
+  EXPECT_EQ(g_def_file_stamps.ttl.status, -1);
 }
 
 TEST_F(ToolFile, BasePointShifts) {
