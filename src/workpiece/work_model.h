@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Basic and merge models: a second shape on the current grid, loaded from a DMF, DMFZ or STL file. A basic
+// model fills g_work_grid.basic_z (-100000 where the model has no value); a merge model fills merge_z and is
+// added to (higher wins) or cut from (lower wins) the workpiece.
+
+enum class ModelLoadStatus {
+  ok,
+  no_grid,         // no workpiece to put the model on
+  unknown_format,  // the name ends in none of the known formats (nothing loaded)
+  cannot_open,
+  broken,          // not a valid DMF / STL ("Data Destroyed!")
+  no_compression,  // a compressed DMF and the codec is missing
+  no_memory,       // "Memory over!"
+};
+
+// Bilinear resampling over the triangles of each source cell: every destination point inside the source
+// extent takes the interpolated source height, others -100000.
+void grid_resample(std::int32_t src_nx, std::int32_t src_ny, double src_x0, double src_y0, double src_pitch,
+                   const float* src, std::int32_t dst_nx, std::int32_t dst_ny, double dst_x0, double dst_y0,
+                   double dst_pitch, float* dst);
+
+// Loads the model named by path onto the current grid: the basic model, or with merging the merge model.
+// The format follows the name's ending (".DMF", ".DMFZ" or ".STL", any case); a DMF whose grid matches the
+// workpiece's is read directly, any other is resampled. The load rotation is not applied.
+ModelLoadStatus model_load(const std::string& path, bool merging);
+
+// Applies the merge model: mode 1, a point lower than the model takes the model's height; otherwise a point
+// higher than the model takes it where the model is not below the bottom Z. Changed points lose their
+// attribute and line number; the state becomes 2 when a point changed; top Z and box maximum Z follow.
+void model_merge_apply(int mode);
+
+// The press: the workpiece turned upside down about X (direction 1) or Y (direction 2), 10 mm above its
+// former bottom (height T + b + 10 - h), keeping only the attribute groups asked for; line numbers cleared.
+void work_flip(int direction, bool keep_paint, bool keep_pen, bool keep_cut_direction);
