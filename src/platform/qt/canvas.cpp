@@ -46,9 +46,13 @@ struct Edge {
   double x_at(int row) const { return x0 + (row + 0.5 - y0) * slope; }
 };
 
-// First pixel whose centre is at or right of x.
-inline int span_start(double x) {
-  return static_cast<int>(std::ceil(x - 0.5));
+// First pixel whose centre is at or right of x, limited to [lo, hi].
+inline int span_start(double x, int lo, int hi) {
+  const double v = x - 0.5;
+  if (!(v > lo)) return lo;
+  if (!(v < hi)) return hi;
+  const int i = static_cast<int>(v);
+  return i < v ? i + 1 : i;
 }
 
 QPen to_qpen(const CanvasPen& pen) {
@@ -100,6 +104,8 @@ void ImageCanvas::fill_rect(const CanvasRect& r, QRgb color) {
 
 void ImageCanvas::fill_polygons(const CanvasPoint* points, const int* counts, int polygon_count, QRgb color) {
   if (clip_.empty()) return;
+  bits_ = image_.bits();
+  stride_ = image_.bytesPerLine();
   for (int i = 0; i < polygon_count; ++i) {
     if (counts[i] > 0) fill_one_polygon(points, counts[i], color);
     points += std::max(counts[i], 0);
@@ -134,8 +140,8 @@ void ImageCanvas::fill_one_polygon(const CanvasPoint* p, int count, QRgb color) 
     edges[n++] = e;
   }
   if (n < 2) return;
-  const int uchar_stride = image_.bytesPerLine();
-  uchar* bits = image_.bits();
+  const qsizetype uchar_stride = stride_;
+  uchar* const bits = bits_;
   double small_xs[kSmall];
   double* xs = small_xs;
   if (n > kSmall) {
@@ -149,15 +155,16 @@ void ImageCanvas::fill_one_polygon(const CanvasPoint* p, int count, QRgb color) 
       if (y >= e.y_first && y < e.y_end) xs[k++] = e.x_at(y);
     }
     if (k < 2) continue;
-    if (k == 2) {
-      if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+    if (k <= kSmall) {
+      for (int i = 1; i < k; ++i)
+        for (int j = i; j > 0 && xs[j - 1] > xs[j]; --j) std::swap(xs[j - 1], xs[j]);
     } else {
       std::sort(xs, xs + k);
     }
-    QRgb* row = reinterpret_cast<QRgb*>(bits + static_cast<size_t>(y) * uchar_stride);
+    QRgb* row = reinterpret_cast<QRgb*>(bits + y * uchar_stride);
     for (int i = 0; i + 1 < k; i += 2) {
-      int x0 = std::max(span_start(xs[i]), clip_.left);
-      int x1 = std::min(span_start(xs[i + 1]), clip_.right);
+      const int x0 = span_start(xs[i], clip_.left, clip_.right);
+      const int x1 = span_start(xs[i + 1], clip_.left, clip_.right);
       if (x0 < x1) std::fill(row + x0, row + x1, color);
     }
   }

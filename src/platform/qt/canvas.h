@@ -116,6 +116,8 @@ class ImageCanvas : public Canvas {
   CanvasRect clip_;
   QFont font_;
   std::vector<double> scratch_x_;
+  uchar* bits_ = nullptr;  // pixels and row length of the image during one fill_polygons call
+  qsizetype stride_ = 0;
 };
 
 // One recorded operation of a RecordingCanvas.
