@@ -572,7 +572,8 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
   if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) return;
 
   Engine& e = engine();
-  const int n = g_cut_settings.threadnc;
+  // While workers run, the band count is the one they were started for.
+  const int n = e.workers.empty() ? g_cut_settings.threadnc : static_cast<int>(e.bands.size());
   // OUTPUT requirements feed back into the surface of the next cells: cut in row order on one thread.
   if (n <= 0 || m.run_fast || g_cut_settings.arbor_check == kArborOutput) {
     cut_detail::cut_single_band(y0, y1, false);

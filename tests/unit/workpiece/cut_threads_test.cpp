@@ -41,7 +41,7 @@ void record_step(int, void* user) {
 
 // A program of a few hundred moves in every direction, rapid and feed, with holder, neck, flute-length and
 // rapid interferences painting the grid.
-RunOutput run_program(int threadnc) {
+RunOutput run_program(int threadnc, bool optimize) {
   cut_reset();
   make_grid(101, 101, 0.5, 30.0, 1);
   g_cut_settings.threadnc = threadnc;
@@ -51,7 +51,8 @@ RunOutput run_program(int threadnc) {
   g_cut_settings.interference = 1;
   g_cut_settings.v_value_torque = 1;
   g_cut_motion.no_display = 0;
-  g_cut_motion.run_optimize = 0;
+  g_cut_motion.run_optimize = optimize;
+  g_cut_settings.tool_clearance = 1;
   g_cut_motion.tool_limit_type = 1;
   view_projection_set_angles(g_view_projection, 315.0, 45.0);
   g_view_projection.center[0] = 25.0;
@@ -62,6 +63,8 @@ RunOutput run_program(int threadnc) {
   g_view_projection.zoom = 8.0;
   g_view_projection.draw_step = 3;
   set_necked_ball_with_holder();
+  g_tool_profile.clearance_extra = 0.6;
+  g_tool_profile.clearance_radius = 3.6;
   begin_run();
   cut_threads_start();
   RunOutput out;
@@ -113,15 +116,21 @@ RunOutput run_program(int threadnc) {
   return out;
 }
 
-TEST(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
-  const RunOutput ref = run_program(0);
+class CutThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
+  const bool optimize = GetParam();
+  const RunOutput ref = run_program(0, optimize);
   int painted = 0, hits = 0;
   for (std::uint8_t a : ref.attr) painted += a & 1;
   for (const StepRecord& s : ref.steps) hits += s.r.hit_arbor + s.r.hit_taper + s.r.hit_length;
   ASSERT_GT(painted, 100) << "the program must paint interferences to be a test of the band borders";
   ASSERT_GT(hits, 10);
+  int clearance = 0;
+  for (const StepRecord& s : ref.steps) clearance += s.r.clearance != 0;
+  ASSERT_GT(clearance, 5) << "rapid moves (and an optimising run) classify the clearance";
   for (int n : {1, 2, 3, 8}) {
-    const RunOutput out = run_program(n);
+    const RunOutput out = run_program(n, optimize);
     EXPECT_EQ(std::memcmp(out.z.data(), ref.z.data(), ref.z.size() * sizeof(float)), 0) << n << " bands";
     EXPECT_TRUE(out.attr == ref.attr) << n << " bands";
     EXPECT_TRUE(out.line == ref.line) << n << " bands";
@@ -136,5 +145,8 @@ TEST(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
   work_grid_reset();
   tool_profile_reset();
 }
+
+// Feed moves only, and an optimising run in which every step classifies the clearance.
+INSTANTIATE_TEST_SUITE_P(Runs, CutThreads, ::testing::Values(false, true));
 
 }  // namespace
