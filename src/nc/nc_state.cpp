@@ -1,0 +1,34 @@
+#include "nc/nc_state.h"
+
+#include "common/controller_def.h"
+#include "nc/block_parser.h"
+#include "nc/line_input.h"
+#include "nc/transforms.h"
+
+NcState g_nc_state;
+
+void nc_warn(std::string text) {
+  NcWarning w;
+  w.line = g_nc_state.in.motion_line;
+  w.text = std::move(text);
+  g_nc_state.warnings.push_back(w);
+  if (g_nc_state.hooks.warning) g_nc_state.hooks.warning(g_nc_state.warnings.back());
+}
+
+namespace {
+
+// After every controller read: the in-memory program is rebuilt on demand, the plane and the work origin
+// follow the new definitions.
+void on_controller_read() {
+  nc_reset_program_buffers();
+  g_nc_state.programmed_plane = g_controller.initial_plane;
+  nc_select_plane();
+  nc_update_work_origin();
+}
+
+const bool g_hook_installed = [] {
+  g_ctl_read_hook = &on_controller_read;
+  return true;
+}();
+
+}  // namespace

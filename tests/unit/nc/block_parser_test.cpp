@@ -1,0 +1,169 @@
+#include "nc/block_parser.h"
+
+#include "nc_fixture.h"
+
+namespace {
+
+using BlockParserTest = NcTest;
+
+struct UnitCase {
+  int decimal_point;
+  int unit;
+  const char* word;
+  const char* to;
+};
+
+TEST_F(BlockParserTest, CoordinateWordsFollowUnitAndDecimalPointRule) {
+  const UnitCase cases[] = {
+      {0, 1000, "X100", "0.1000,0.0000,0.0000"},   {0, 1000, "X100.", "100.0000,0.0000,0.0000"},
+      {3, 1000, "X100", "100.0000,0.0000,0.0000"}, {1, 1000, "X-2500", "-2.5000,0.0000,0.0000"},
+      {0, 10000, "X100", "0.0100,0.0000,0.0000"},  {0, 100, "X100", "1.0000,0.0000,0.0000"},
+      {0, 1000, "X.5", "0.5000,0.0000,0.0000"},    {0, 1000, "x 12.25", "12.2500,0.0000,0.0000"},
+  };
+  for (const UnitCase& c : cases) {
+    SetUp();
+    g_controller.decimal_point = c.decimal_point;
+    g_controller.nc_unit = c.unit;
+    auto t = targets(trace(std::string("G01 ") + c.word + " F100\n"));
+    ASSERT_EQ(t.size(), 1u) << c.word;
+    EXPECT_EQ(t[0], std::string("LINE ") + c.to) << c.word << " unit " << c.unit;
+  }
+}
+
+TEST_F(BlockParserTest, ArcCentreByRadiusTakesTheSideOfItsSign) {
+  auto lines = trace("G02 X10 Y0 R10 F100\n");
+  ASSERT_TRUE(contains(lines, "CW line=1"));
+  EXPECT_TRUE(contains(lines, "center=5.0000,-8.6603,0.0000 sweep=1.0472")) << lines[0];
+  SetUp();
+  lines = trace("G02 X10 Y0 R-10 F100\n");
+  EXPECT_TRUE(contains(lines, "center=5.0000,8.6603,0.0000 sweep=5.2360")) << lines[0];
+  SetUp();
+  lines = trace("G03 X10 Y0 R10 F100\n");
+  EXPECT_TRUE(contains(lines, "CCW line=1")) << lines[0];
+  EXPECT_TRUE(contains(lines, "center=5.0000,8.6603,0.0000 sweep=1.0472")) << lines[0];
+}
+
+TEST_F(BlockParserTest, FullCircleByCentreSweepsOnceAndByRadiusGivesNoArc) {
+  auto lines = trace("G02 X0 Y0 I5 J0 F100\n");
+  EXPECT_TRUE(contains(lines, "center=5.0000,0.0000,0.0000 sweep=6.2832")) << lines[0];
+  SetUp();
+  lines = trace("G02 X0 Y0 R5 F100\n");
+  EXPECT_TRUE(contains(lines, "sweep=0.0000")) << lines[0];
+}
+
+TEST_F(BlockParserTest, ArcsInOtherPlanesAndReversedPlane) {
+  set_start(0, 0, 0);
+  auto lines = trace("G18 G02 X10 Z0 I5 K0 F100\n");
+  EXPECT_TRUE(contains(lines, "CW line=1")) << lines[0];
+  EXPECT_TRUE(contains(lines, "to=10.0000,0.0000,0.0000 center=5.0000,0.0000,0.0000 sweep=3.1416"))
+      << lines[0];
+  SetUp();
+  lines = trace("G19 G03 Y10 Z0 J5 K0 F100\n");
+  EXPECT_TRUE(contains(lines,
+                       "CCW line=1 gen=0 moved=1 from=0.0000,0.0000,0.0000 to=0.0000,10.0000,0.0000 "
+                       "center=0.0000,5.0000,0.0000"))
+      << lines[0];
+  SetUp();
+  g_controller.plane_code[0] = -17;
+  lines = trace("G17 G02 X10 Y0 I5 J0 F100\n");
+  EXPECT_TRUE(contains(lines, "CCW line=1")) << lines[0];
+}
+
+TEST_F(BlockParserTest, RadiusMismatchRaisesAlarmOne) {
+  g_controller.r_tolerance = 0.1;
+  auto lines = trace("G02 X10.2 Y0 I5 J0 F100\nG01 X0\n");
+  EXPECT_TRUE(contains(lines, "ALARM line=1 alarm=1"));
+  EXPECT_FALSE(contains(lines, "line=2"));
+}
+
+TEST_F(BlockParserTest, IncrementalWordsAndCoordinateSetting) {
+  auto t = targets(trace("G91 G01 X10. F100\nX10.\nG90 G92 X0\nG91 X5.\n"));
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[1], "LINE 20.0000,0.0000,0.0000");
+  EXPECT_EQ(t[2], "LINE 5.0000,0.0000,0.0000");
+  EXPECT_DOUBLE_EQ(g_nc_state.work_origin[0], 20.0);
+}
+
+TEST_F(BlockParserTest, DwellWords) {
+  struct Case {
+    const char* line;
+    double seconds;
+  } cases[] = {{"G04 P1500\n", 1.5}, {"G04 P1.5\n", 1.5}, {"G04 X2.\n", 2.0}};
+  for (const Case& c : cases) {
+    SetUp();
+    trace(c.line);
+    EXPECT_DOUBLE_EQ(g_nc_state.dwell_s, c.seconds) << c.line;
+    EXPECT_DOUBLE_EQ(g_nc_state.motion.block_end[0], 0.0) << c.line;
+  }
+}
+
+TEST_F(BlockParserTest, G10SetsOffsetsByMemoryTypeAndIgnoresNumbersOutsideTheTable) {
+  trace(
+      "G10 L12 P5 R3.\nG10 L10 P6 R7.\nG10 L11 P6 R0.5\nG10 L13 P5 R0.25\nG10 L12 P1000 R9.\nG10 L12 P-1 "
+      "R9.\n");
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[5], 3.0f);
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_wear[5], 0.25f);
+  EXPECT_FLOAT_EQ(g_tool_offsets.h_offset[6], 7.0f);
+  EXPECT_FLOAT_EQ(g_tool_offsets.h_wear[6], 0.5f);
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[999], 0.0f);
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[0], 0.0f);
+  EXPECT_EQ(g_nc_state.warnings.size(), 2u);
+}
+
+TEST_F(BlockParserTest, G10L2SetsWorkOffsetsInRange) {
+  trace("G10 L2 P2 X10. Y20. Z30.\nG10 L20 P3 X5.\nG10 L2 P201 X1.\n");
+  EXPECT_DOUBLE_EQ(g_work_coords.c[2][0], 10.0);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[2][2], 30.0);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[9][0], 5.0);
+  EXPECT_EQ(g_nc_state.warnings.size(), 1u);
+}
+
+TEST_F(BlockParserTest, WorkOffsetSelectionKeepsTheToolInPlace) {
+  g_work_coords.c[2][0] = 100;
+  g_work_coords.c[8][1] = 50;
+  set_start(10, 0, 0);
+  trace("G55\n");
+  EXPECT_DOUBLE_EQ(g_nc_state.work_origin[0], 100.0);
+  EXPECT_DOUBLE_EQ(g_nc_state.motion.block_end[0], -90.0);
+  SetUp();
+  g_work_coords.c[8][1] = 50;
+  trace("G54.1 P2\n");
+  EXPECT_EQ(g_nc_state.work_offset_index, 8);
+  EXPECT_DOUBLE_EQ(g_nc_state.work_origin[1], 50.0);
+  SetUp();
+  trace("G54 P500\n");
+  EXPECT_EQ(g_nc_state.work_offset_index, 1);
+  EXPECT_EQ(g_nc_state.warnings.size(), 1u);
+}
+
+TEST_F(BlockParserTest, FeedTableNumbersAndOutOfRangeFeed) {
+  g_controller.feedrate_mode = 2;  // AUTO1
+  g_controller.feed_table[5] = 1234;
+  auto lines = trace("G01 X1. F5\nX2. F50\n");
+  EXPECT_TRUE(contains(lines, "to=1.0000,0.0000,0.0000 feed=1234.0000"));
+  EXPECT_TRUE(contains(lines, "to=2.0000,0.0000,0.0000 feed=50.0000"));
+  SetUp();
+  g_controller.feedrate_mode = 1;  // INDIRECT
+  g_controller.check_f0 = 1;
+  lines = trace("G01 X1. F5000\n");
+  EXPECT_TRUE(contains(lines, "feed=0.0000 alarm=2"));
+}
+
+TEST_F(BlockParserTest, LengthOffsetNumbersAreRangeChecked) {
+  g_tool_offsets.h_offset[1] = 100;
+  auto t = targets(trace("G43 H1 G01 Z0 F100\nH1000 Z1.\nG49 Z2.\n"));
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], "LINE 0.0000,0.0000,100.0000");
+  EXPECT_EQ(t[1], "LINE 0.0000,0.0000,1.0000");
+  EXPECT_EQ(t[2], "LINE 0.0000,0.0000,2.0000");
+}
+
+TEST_F(BlockParserTest, MacroCallsAreIgnoredWithAWarning) {
+  auto lines = trace("G65 P9010 X10.\nG01 X1. F100\n");
+  EXPECT_TRUE(contains(lines, "WARN line=1"));
+  auto t = targets(lines);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0], "LINE 1.0000,0.0000,0.0000");
+}
+
+}  // namespace

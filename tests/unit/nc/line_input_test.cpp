@@ -1,0 +1,155 @@
+#include "nc/line_input.h"
+
+#include "nc_fixture.h"
+
+namespace {
+
+using LineInputTest = NcTest;
+using Lines = std::vector<std::string>;
+
+TEST_F(LineInputTest, ReplacementsSkipTheCharacterAfterAReplacedSpan) {
+  g_controller.replace = {{"AB", "X"}};
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"ABAB\n", "XAB\n"}, {"ABCAB\n", "XCX\n"}, {"abab\n", "Xab\n"}, {"CD\n", "CD\n"}};
+  for (const Case& c : cases) {
+    std::string line = c.in;
+    nc_apply_replace_macros(line);
+    EXPECT_EQ(line, c.out) << c.in;
+  }
+  g_controller.replace = {{"#", std::string(300, 'N')}};
+  std::string line(100, '#');
+  nc_apply_replace_macros(line);
+  EXPECT_EQ(line.size(), 100u * 300u / 2u + 50u);
+}
+
+TEST_F(LineInputTest, ReplacedLinesAreRun) {
+  g_controller.replace = {{"DRILL", "G81"}};
+  set_start(0, 0, 10);
+  auto t = targets(trace("G99 DRILL X1 Z-1 R1 F100\n"));
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[2], "LINE 1.0000,0.0000,-1.0000");
+}
+
+TEST_F(LineInputTest, CodeCheckReportsColumnAndCharacter) {
+  g_controller.code_check = 1;
+  g_controller.check_chars = "GXYZF.-";
+  auto lines = trace("G01X1.0Y2.0A5\n");
+  EXPECT_EQ(lines, (Lines{"ALARM line=1 alarm=4 column=12 char=A"}));
+  SetUp();
+  g_controller.code_check = 1;
+  g_controller.check_chars = "GXYZF.-";
+  lines = trace("X1.0.5\n");
+  EXPECT_EQ(lines, (Lines{"ALARM line=1 alarm=5 column=5"}));
+  SetUp();
+  g_controller.code_check = 1;
+  g_controller.check_chars = "GXYZF.-()";
+  lines = trace("G01X1.0F100(any text: a#b)\n");
+  EXPECT_EQ(targets(lines), (Lines{"LINE 1.0000,0.0000,0.0000"}));
+}
+
+TEST_F(LineInputTest, OptionalBlockSkipBySwitch) {
+  struct Case {
+    int on;  // switch turned on, -1 none
+    const char* line;
+    bool runs;
+  } cases[] = {{-1, "/2G01X10.F100\n", true}, {2, "/2G01X10.F100\n", false}, {3, "/2G01X10.F100\n", true},
+               {1, "/G01X10.F100\n", false},  {0, "/G01X10.F100\n", false},  {2, "/G01X10.F100\n", true},
+               {1, "/1G01X10.F100\n", false}, {1, "G01X10.F100/\n", true}};
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.on >= 0) {
+      g_controller.block_skip[c.on] = 1;
+      g_controller.block_skip_any = 1;
+    }
+    EXPECT_EQ(targets(trace(c.line)).size(), c.runs ? 1u : 0u) << c.line << " switch " << c.on;
+  }
+}
+
+TEST_F(LineInputTest, StartCodeFramesTheProgram) {
+  g_controller.eor = '%';
+  auto lines = trace("G01 X5. F100\n%\nG01 X1. F100\n%\nG01 X2.\n");
+  EXPECT_EQ(targets(lines), (Lines{"LINE 1.0000,0.0000,0.0000"}));
+  EXPECT_EQ(lines.back(), "END line=4");
+  SetUp();
+  g_controller.eor = '%';
+  lines = trace("G01 X5. F100\nG01 X1.\n");
+  EXPECT_EQ(lines, (Lines{"ALARM line=2 alarm=3"}));
+}
+
+TEST_F(LineInputTest, BytesLineEndsAndLongLines) {
+  std::string program = "\xEF\xBB\xBFG01 X1. F100\r\nG01 X2.\r\n";
+  program += "G01 X3. (" + std::string(5000, 'c') + ") Y4.\n";
+  program += std::string("G01 X5.\0\x80\xFF Y6.\n", 15);
+  program += "G01 X7.";
+  auto t = targets(trace(program));
+  EXPECT_EQ(t, (Lines{"LINE 1.0000,0.0000,0.0000", "LINE 2.0000,0.0000,0.0000", "LINE 3.0000,4.0000,0.0000",
+                      "LINE 5.0000,6.0000,0.0000", "LINE 7.0000,6.0000,0.0000"}));
+}
+
+TEST_F(LineInputTest, MemorySubprogramRunsFromTheProgramItself) {
+  g_controller.run_type_memory = 1;
+  auto lines = trace("O0001\nG01 X1. F100\nM98 P1234\nG01 X3.\nM30\nO1234\nG01 X2.\nM99\n");
+  EXPECT_EQ(targets(lines),
+            (Lines{"LINE 1.0000,0.0000,0.0000", "LINE 2.0000,0.0000,0.0000", "LINE 3.0000,0.0000,0.0000"}));
+  EXPECT_TRUE(contains(lines, "LINE line=7 gen=0 moved=1 from=1.0000"));
+  SetUp();
+  g_controller.run_type_memory = 1;
+  lines = trace("G01 X1. F100\nM98 P77\nG01 X3.\nM30\n");
+  EXPECT_TRUE(contains(lines, "WARN line=2 M98 P77 ignored"));
+  SetUp();
+  lines = trace("G01 X1. F100\nM98 P1234\nM30\n");
+  EXPECT_TRUE(contains(lines, "WARN line=2 M98 P1234 ignored"));
+}
+
+TEST_F(LineInputTest, NumberedSubprogramFilesAreFoundInTheProgramFolder) {
+  dir_.write("O0012", "G01 X12. F100\nM99\n");
+  auto t = targets(trace("M198 P12\nG01 X1. F100\n"));
+  EXPECT_EQ(t, (Lines{"LINE 12.0000,0.0000,0.0000", "LINE 1.0000,0.0000,0.0000"}));
+  dir_.write("O12", "G01 X7. F100\n");
+  SetUp();
+  t = targets(trace("M198 P12\n"));
+  EXPECT_EQ(t, (Lines{"LINE 7.0000,0.0000,0.0000"}));
+  SetUp();
+  dir_.write("o55", "G01 X5. F100\n");
+  t = targets(trace("M198 P55\n"));
+  EXPECT_EQ(t, (Lines{"LINE 5.0000,0.0000,0.0000"}));
+  SetUp();
+  auto lines = trace("M198 P99\nM98 <none.nc>\n");
+  EXPECT_TRUE(contains(lines, "WARN line=1 subprogram file not found"));
+  EXPECT_TRUE(contains(lines, "WARN line=2 subprogram file not found"));
+}
+
+TEST_F(LineInputTest, NamedSubprogramsNestAtMostFourLevels) {
+  dir_.write("R.NC", "G91 G01 X1. F100\nM98 <R.NC>\n");
+  auto lines = trace("M98 <R.NC>\nG90 G01 Y1.\n");
+  auto t = targets(lines);
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[3], "LINE 4.0000,0.0000,0.0000");
+  EXPECT_EQ(t[4], "LINE 4.0000,1.0000,0.0000");
+  EXPECT_TRUE(contains(lines, "fifth level"));
+}
+
+TEST_F(LineInputTest, StopDecisionsByMode) {
+  struct Case {
+    int mode;
+    const char* line;
+    int stops;
+  } cases[] = {{1, "M00\n", 1}, {1, "M0\n", 1},     {1, "M01\n", 0},    {2, "M01\n", 1}, {2, "M1\n", 1},
+               {2, "M03\n", 0}, {1, "M00M03\n", 0}, {2, "M00M03\n", 0}, {0, "M00\n", 0}, {3, "G01\n", 1}};
+  for (const Case& c : cases) {
+    g_nc_state.in.stop_mode = c.mode;
+    EXPECT_EQ(nc_check_stop_option(c.line), c.stops) << c.mode << " " << c.line;
+  }
+  g_nc_state.in.stop_mode = 4;
+  g_controller.stop_texts = {"T1"};
+  EXPECT_EQ(nc_check_stop_option("N5 T12 M06\n"), 1);
+  EXPECT_EQ(nc_check_stop_option("N5 T2 M06\n"), 0);
+  g_nc_state.in.stop_mode = 0;
+  g_nc_state.in.stop_request = 1;
+  EXPECT_EQ(nc_check_stop_option("G01\n"), 1);
+  EXPECT_EQ(g_nc_state.in.stop_request, 0);
+}
+
+}  // namespace

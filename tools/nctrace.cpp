@@ -1,0 +1,99 @@
+// nctrace: prints what the NC interpreter makes of a program, one line per delivered motion (see
+// docs/nctrace.md for the format).
+//
+//   nctrace [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/controller_def.h"
+#include "common/machine_def.h"
+#include "common/tool_tables.h"
+#include "nc/line_input.h"
+#include "nc/motion_generator.h"
+#include "nc/nc_state.h"
+#include "nc/nc_trace.h"
+#include "platform/number.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(
+      stderr,
+      "usage: nctrace [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM\n");
+  return 2;
+}
+
+bool parse_point(const char* text, double out[3]) {
+  std::string_view v(text);
+  for (int a = 0; a < 3; ++a) {
+    int used = 0;
+    out[a] = num_atof(v, &used);
+    if (used == 0) return false;
+    v.remove_prefix(static_cast<size_t>(used));
+    if (a < 2) {
+      if (v.empty() || v.front() != ',') return false;
+      v.remove_prefix(1);
+    }
+  }
+  return v.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string ctl, mtl, ttl, program;
+  double start[3] = {0, 0, 0};
+  int skips[10] = {};
+  bool any_skip = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool has_value = i + 1 < argc;
+    if (a == "--ctl" && has_value) {
+      ctl = argv[++i];
+    } else if (a == "--mtl" && has_value) {
+      mtl = argv[++i];
+    } else if (a == "--ttl" && has_value) {
+      ttl = argv[++i];
+    } else if (a == "--start" && has_value) {
+      if (!parse_point(argv[++i], start)) return usage();
+    } else if (a == "--skip" && has_value) {
+      int n = num_atoi(argv[++i]);
+      if (n < 0 || n > 9) return usage();
+      skips[n] = 1;
+      any_skip = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return usage();
+    } else if (program.empty()) {
+      program = a;
+    } else {
+      return usage();
+    }
+  }
+  if (program.empty()) return usage();
+
+  controller_reset();
+  machine_reset();
+  tool_tables_reset();
+  if (!ctl.empty()) ctl_read_file(ctl);
+  if (!mtl.empty()) mtl_read_file(mtl);
+  if (!ttl.empty()) ttl_read_file(ttl, TtlReadOptions{});
+  for (int n = 0; n < 10; ++n)
+    if (skips[n]) g_controller.block_skip[n] = 1;
+  if (any_skip) g_controller.block_skip_any = 1;
+
+  if (!nc_open_program(program)) {
+    std::fprintf(stderr, "nctrace: cannot open %s\n", program.c_str());
+    return 1;
+  }
+  for (int a = 0; a < 3; ++a) g_nc_state.control_point[a] = start[a];
+  nc_reset_state();
+  if (g_controller.run_type_memory) nc_load_memory_program();
+  nc_trace_run([](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  });
+  nc_close_program();
+  return g_nc_state.alarm > 0 ? 3 : 0;
+}
