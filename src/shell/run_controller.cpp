@@ -1,0 +1,548 @@
+#include "shell/run_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/controller_def.h"
+#include "common/language.h"
+#include "common/log.h"
+#include "common/machine_def.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/line_input.h"
+#include "nc/motion_generator.h"
+#include "nc/transforms.h"
+#include "shell/cmdline.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+RunState g_run;
+RunUi g_run_ui;
+
+// The motion stepping of one transformed motion (run_stepping.cpp): 0 done or skipped, 1 the run ends.
+int run_cut_motion();
+
+namespace {
+
+bool key_down(int key) {
+  return g_run_ui.key_down && g_run_ui.key_down(key);
+}
+
+void sound(const char* name, int how) {
+  if (g_settings.sound && g_run_ui.sound && (g_run.mode == 1 || g_run.mode == 2 || how == -1)) {
+    g_run_ui.sound(name, how);
+  }
+}
+
+std::string current_line_text() {
+  std::string text = g_nc_state.in.line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+BlockRef current_block() {
+  const NcLineInput& in = g_nc_state.in;
+  BlockRef b;
+  b.line = in.level > 0 ? in.levels[in.level].line_counter : g_nc_state.motion.line;
+  b.text = current_line_text();
+  if (in.level > 0) b.subprogram = in.levels[in.level].name;
+  return b;
+}
+
+void update_nc_pane() {
+  if (g_run_ui.nc_pane && (g_run.mode == 1 || g_run.mode == 2)) {
+    g_run_ui.nc_pane(g_nc_state.in.display_line, current_line_text());
+  }
+}
+
+InterferenceCheckModes checks_from_settings() {
+  InterferenceCheckModes m;
+  m.rapid = g_settings.rapid_check;
+  m.arbor = g_settings.arbor_check;
+  m.height = g_settings.height_check;
+  m.chip = g_settings.chip_check;
+  m.spindle = g_settings.spindle_check;
+  m.spindle_low = g_settings.spindle_min_rpm;
+  m.spindle_high = g_settings.spindle_max_rpm;
+  m.rapid_feedrate = g_settings.rapid_feedrate_mm_min;
+  return m;
+}
+
+bool compute_mode() {
+  return g_settings.arbor_check == 1 || g_settings.height_check == 1 || g_settings.chip_check == 1;
+}
+
+RequiredSizeLine required_line() {
+  RequiredSizeLine l;
+  const CurrentTool& t = g_current_tool;
+  l.temp_tool = t.temp_tool != 0;
+  l.pocket = t.pocket;
+  l.description = t.tool.name;
+  l.holder_defined = t.arbor.defined || t.attachment.defined;
+  l.overhang = g_req_lengths.stickout;
+  l.length_type = t.length.type;
+  l.length_setting = g_settings.length_type;
+  l.length_third = t.length.l[2];
+  l.neck_length = g_tool_profile.neck_step_height;
+  l.under_neck = g_req_lengths.under_neck;
+  l.taper_length = g_req_lengths.taper;
+  l.flute_height = g_req_lengths.flute_height;
+  l.tool_type = t.tool.type;
+  l.tip_width = g_req_lengths.tip_width;
+  l.centre_height = g_req_lengths.centre_height;
+  return l;
+}
+
+// One tool's line of the required-size report, when the tool moved since the last line.
+void write_required_line(bool abort, int end_code) {
+  if (!g_run.required_open || g_run.mode >= 4) return;
+  out_required_size_line(g_run.required, required_line(), abort, end_code);
+  g_req_lengths = ReqLengths{};
+}
+
+void report_message(int end_code) {
+  EndMessageContext c;
+  c.english = (g_english != 0);
+  c.logging = g_run.logging != 0;
+  c.g00_unknown = g_controller.g00_mode == 9 && !g_run.last_pure_axis_move;
+  c.contact_class = g_run.contact_class;
+  c.spindle_low = g_run.last_step.spindle < g_run.checks.spindle_low;
+  c.start_code = std::string(1, g_controller.eor == ' ' ? '%' : g_controller.eor);
+  c.column = g_nc_state.in.alarm_column;
+  c.character = g_nc_state.in.alarm_char;
+  c.nc_line = g_nc_state.motion.line;
+  if (g_run.logging) {
+    g_run.message = alarm_log_text(end_code, c);
+    if (!g_run.message.empty()) log_append(g_run.message);
+    return;
+  }
+  g_run.message = alarm_message(end_code, c);
+  if (!g_run.message.empty() && g_run_ui.message) g_run_ui.message(g_run.message, g_nc_state.in.nc_path);
+}
+
+// The end code after a run that did not end normally: the first rule that applies.
+int end_code_after_interference() {
+  const StepFacts& s = g_run.last_step;
+  const InterferenceCheckModes& m = g_run.checks;
+  if (g_nc_state.alarm > 0 && !g_run.last_step_interference) return 100 + g_nc_state.alarm;
+  if (m.arbor == 3 && s.hit_taper) return kEndTaper;
+  if (m.arbor == 3 && s.hit_beyond) return kEndAttachment;
+  if (m.arbor == 3 && s.hit_arbor) return kEndArbor;
+  if (m.height == 2 && s.hit_length) return kEndLength;
+  if (m.chip == 2 && s.hit_chip) return kEndChip;
+  if (m.spindle == 1 && s.spindle_stopped && s.cut) return kEndSpindleStop;
+  const bool range = m.spindle_low != 0 || m.spindle_high != 0;
+  if (m.spindle && s.cut && range && s.spindle_cw &&
+      (s.spindle < m.spindle_low || s.spindle > m.spindle_high)) {
+    return kEndSpindleRange;
+  }
+  if (g_nc_state.alarm > 0) return 100 + g_nc_state.alarm;
+  sound("pokin", 1);
+  if (g_run.step_limit) return kEndOverload;
+  if (s.rapid && m.rapid == 1) return kEndRapid;
+  return kEndTooFast;
+}
+
+void end_sequence() {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  if (g_settings.bottom_filter == 2 && g_work_grid.z) {
+    const float bottom = static_cast<float>(g_work_grid.work_min[2]);
+    for (std::int32_t i = 0; i < g_work_grid.cells; ++i)
+      g_work_grid.z[i] = std::max(g_work_grid.z[i], bottom);
+  }
+  nc.in.run_paused = 0;
+  nc_close_program();
+  cut_threads_stop();
+  update_nc_pane();
+
+  const bool failed = r.last_step_interference || r.abort || nc.alarm > 0 || !nc.started;
+  if (failed || r.mode >= 4) {
+    if (r.abort) std::copy(nc.control_point, nc.control_point + 3, r.alternate_point);
+    std::copy(r.start_point, r.start_point + 3, nc.control_point);
+    std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
+  }
+  if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
+  if (!nc.started && nc.alarm == 0) nc.alarm = kNcAlarmNoStartCode;
+
+  int code = kEndNormal;
+  if (!r.last_step_interference && nc.alarm == 0) {
+    if (!r.abort) {
+      sound("", -1);
+      sound("toolchg", 0);
+    }
+  } else {
+    r.cut_state = kCutQuiet;
+    if (g_settings.sound && g_run_ui.sound) g_run_ui.sound("SystemHand", 0);
+    code = end_code_after_interference();
+  }
+  r.end_code = code;
+  progress_close();
+  r.cut_state = kCutQuiet;
+  const int mode = r.mode;
+  if (mode == 3 && !g_no_display && g_run_ui.draw_full) {
+    r.mode = 0;
+    g_run_ui.draw_full();
+  }
+  r.message.clear();
+  if (code != kEndNormal && (mode <= 3 || code > 100)) report_message(code);
+
+  write_required_line(r.abort, code);
+  if (r.required_open) {
+    const std::string path = g_run_reports.required_path;
+    if (g_run_reports.required) std::fclose(g_run_reports.required);
+    g_run_reports.required = nullptr;
+    r.required_open = 0;
+    if (!r.logging && !g_no_display && !g_batch.keep_results_closed && g_run_ui.open_result) {
+      g_run_ui.open_result(path);
+    }
+  }
+  const bool limit_written = g_run_reports.limit_lines > 0;
+  const std::string limit_name = g_run_reports.limit_kind == 2 ? "limitsp.txt" : "limitp.txt";
+  const bool detail = g_run_reports.detail_mode;
+  const bool interference_written = g_run_reports.interference != nullptr;
+  run_reports_close();
+  const bool may_open = !g_no_display && !r.logging && g_run_ui.open_result;
+  if (may_open && limit_written && !g_batch.keep_lists_closed) g_run_ui.open_result(limit_name);
+  if (may_open && interference_written && !g_batch.keep_results_closed) {
+    g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
+  }
+  if (g_run_ui.menus) g_run_ui.menus(false);
+  r.mode = 0;
+  nc.run_mode = 0;
+  r.abort = 0;
+  if (g_run_ui.title) g_run_ui.title();
+}
+
+// Pauses before the pushed-back line: the run returns to the message loop.
+void pause_run() {
+  update_nc_pane();
+  if (g_run_ui.menus) g_run_ui.menus(true);
+  if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+  g_run.pause_blink = 0;
+  if (g_run.cut_state == kCutCutting) sound("aircut1", 2);
+  g_run.cut_state = kCutQuiet;
+  if (g_run_ui.arm_timer5) g_run_ui.arm_timer5(g_run.waiting ? 100 : 500);
+}
+
+void change_tool(int pocket) {
+  if (!tool_pocket_valid(pocket) || !g_tool_tables.tools[pocket].defined) return;
+  if (g_run_reports.limit) {
+    limit_log_tool_change(pocket);
+  } else if (g_tool_tables.limits[pocket].type == 11 || g_tool_tables.limits[pocket].type == 12) {
+    if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
+  }
+  write_required_line(false, 0);
+  if (g_run.mode == 1 || g_run.mode == 2) {
+    sound("", -1);
+    sound("toolchg", 0);
+    sound("aircut1", 2);
+    g_run.cut_state = kCutQuiet;
+  }
+  tool_select(pocket, 1, g_work_grid.pitch);
+}
+
+// A tool word of the block, by the machine's tool changer.
+void handle_tool_word() {
+  NcState& nc = g_nc_state;
+  if (!nc.tool_requested) return;
+  nc.tool_requested = 0;
+  const int t = nc.tool;
+  const bool m06 = nc.motion.m_code == 6;
+  auto prepare = [&](int pocket) {
+    if (tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined && pocket != g_run.prepared_pocket) {
+      g_run.prepared_pocket = pocket;
+    }
+  };
+  switch (g_machine.atc_type) {
+    case 1:
+      change_tool(t);
+      break;
+    case 3:
+      if (m06 && nc.motion.t_value > 0) {
+        const int previous = g_run.prepared_pocket;
+        prepare(t);
+        change_tool(previous);
+      } else if (m06) {
+        change_tool(t);
+      } else {
+        prepare(t);
+      }
+      break;
+    default:
+      if (m06) {
+        change_tool(t);
+      } else {
+        prepare(t);
+      }
+      break;
+  }
+}
+
+bool setup_run(int id) {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  if (g_batch.run_mode >= 5 && g_batch.run_mode <= 7) {
+    r.logging = log_open(g_settings.log_dir) ? 1 : 0;
+    log_write(g_batch.nc_path.empty() ? nc.in.nc_path : g_batch.nc_path);
+    g_batch.run_mode = -1;
+  } else if (!g_batch.exit_code_switch) {
+    r.logging = 0;
+  }
+  r.optimize = 0;
+  r.step_limit = 0;
+  r.contact_class = 0;
+  r.abort = 0;
+  r.last_step_interference = 0;
+  r.last_step = StepFacts{};
+  r.end_code = 0;
+  r.message.clear();
+  r.checks = checks_from_settings();
+  cut_settings_load();
+  tool_derived_radii(g_work_grid.pitch);
+  r.cut_state = kCutCutting;
+  run_reports_reset();
+  const bool english = (g_english != 0);
+  const bool title_mode = g_no_display != 0;
+  switch (id) {
+    case kRunReal:
+    case kRunSkip:
+    case kRunResult:
+      if (g_settings.progress_bar) {
+        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+                      english ? "Cutting" : "加工中");
+      }
+      work_undo_save();
+      r.mode = id - kRunContinueBase;
+      break;
+    case kRunOptimize:
+      if (g_settings.progress_bar) {
+        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+                      english ? "Optimizing" : "最適化中");
+      }
+      work_undo_save();
+      r.mode = 3;
+      r.optimize = 1;
+      break;
+    case kRunTipPath:
+    case kRunPointPath:
+      if (g_settings.progress_bar) {
+        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+                      english ? "Drawing Path" : (id == kRunTipPath ? "指令点パス表示" : "工具先端パス表示"));
+      }
+      r.mode = id - kRunContinueBase;
+      break;
+    default:
+      return false;
+  }
+  g_cut_motion.run_optimize = r.optimize;
+  g_cut_motion.run_fast = r.fast;
+  g_cut_motion.no_display = g_no_display;
+  g_req_lengths = ReqLengths{};
+  if (compute_mode() && r.mode < 4) {
+    r.required.naming_mode = g_settings.length_naming;
+    r.required.append = g_settings.length_append != 0;
+    r.required.folder = g_settings.length_dir;
+    r.required.english = english;
+    r.required.arbor = g_settings.arbor_check;
+    r.required.height = g_settings.height_check;
+    r.required.chip = g_settings.chip_check;
+    r.required_open = required_size_open(r.required, nc.in.nc_path) ? 1 : 0;
+  }
+  const std::string path = g_batch.nc_path.empty() ? nc.in.nc_path : g_batch.nc_path;
+  if (g_controller.run_type_memory) nc_load_memory_program();
+  nc_reset_state();
+  nc.run_mode = r.mode;
+  std::copy(nc.control_point, nc.control_point + 3, r.start_point);
+  std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
+  if (g_settings.cut_bands > 1) cut_threads_start();
+  const int limit_type =
+      tool_pocket_valid(g_current_tool.pocket) ? g_tool_tables.limits[g_current_tool.pocket].type : 0;
+  if (limit_type == 11 || limit_type == 12) limit_log_open(limit_type);
+  if (!nc_open_program(path)) {
+    r.nc_missing = 1;
+    return false;
+  }
+  r.nc_missing = 0;
+  if (g_run_ui.menus) g_run_ui.menus(true);
+  return true;
+}
+
+// Services at a block boundary; true when the run is to stop before the next block.
+bool block_boundary_services() {
+  RunState& r = g_run;
+  if (r.mode >= 3 && key_down(g_settings.escape_key)) {
+    r.abort = 1;
+    r.exit_code_minus_one = g_batch.exit_code_switch;
+    return false;
+  }
+  if (r.mode <= 3 && key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+  if (r.mode <= 3) {
+    if (!r.logging && !g_no_display && key_down(g_settings.stop_key)) {
+      g_nc_state.in.stop_request = 1;
+      return true;
+    }
+    if (g_run_reports.pause_state == 2 && !r.optimize && !r.logging) g_nc_state.in.stop_request = 1;
+    g_run_reports.pause_state = 0;
+    if (g_watch_cell.flag) {
+      g_nc_state.in.stop_request = 1;
+      g_watch_cell.flag = 0;
+    }
+  }
+  return false;
+}
+
+// The stop decision at a block boundary: true when the run pauses before the line it has read.
+bool stop_before_next_block() {
+  NcState& nc = g_nc_state;
+  // A pause that only a person could continue does not stop a run without display.
+  if (g_no_display) {
+    nc.in.stop_request = 0;
+    return false;
+  }
+  if (!nc.in.stop_request && nc.in.stop_mode == 0) return false;
+  if (nc_block_pending() || g_run.optimize || nc_lookahead_busy()) return false;
+  if (!nc_read_line()) return false;
+  nc.in.run_paused = 1;
+  return nc_check_stop() != 0;
+}
+
+void block_loop(bool continuation) {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  for (;;) {
+    if (continuation) {
+      continuation = false;
+      if (g_run_ui.menus) g_run_ui.menus(true);
+      nc_next_motion();
+      update_nc_pane();
+    } else {
+      if (block_boundary_services() && !r.abort) {
+        if (stop_before_next_block()) return pause_run();
+      } else if (r.abort) {
+        return end_sequence();
+      } else if (stop_before_next_block()) {
+        return pause_run();
+      }
+      nc_next_motion();
+      update_nc_pane();
+    }
+    NcMotion& m = nc.motion;
+    if (nc.alarm > 0) {
+      r.abort = 1;
+      return end_sequence();
+    }
+    const bool skip = !nc.started || m.start_code_only || nc_lookahead_line_pending() || !m.delivered;
+    if (!skip) {
+      handle_tool_word();
+      bool moves = true;
+      if (nc.g92_block || nc.g68_block) moves = false;
+      if (moves && nc.g49_pending) {
+        nc.g49_pending = 0;
+        moves = false;
+      }
+      if (moves) {
+        xf_apply_to_motion();
+        if (g_settings.progress_bar && nc.in.level == 0) progress_update();
+        if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
+        double move[3];
+        for (int a = 0; a < 3; ++a) move[a] = m.move_end[a] - m.move_start[a];
+        const bool line = m.type == kNcRapid || m.type == kNcLine;
+        if (line && move[0] == 0 && move[1] == 0 && move[2] == 0 && !nc.g53_block && nc.ref_state != 2) {
+          std::copy(m.move_end, m.move_end + 3, nc.control_point);
+          if (g_run_ui.tool_moved && g_settings.tool_display && r.mode <= 2 && !g_no_display)
+            g_run_ui.tool_moved();
+          moves = false;
+        } else if ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0) {
+          moves = false;
+        }
+      }
+      if (moves && nc.alarm > 0) {
+        r.abort = 1;
+        return end_sequence();
+      }
+      if (moves && (r.mode == 4 || r.mode == 5)) {
+        std::copy(m.move_end, m.move_end + 3, nc.control_point);
+        moves = false;
+      }
+      if (moves && run_cut_motion()) return end_sequence();
+      if (g_run_reports.pause_state == 1) alarm_log_interference(current_block());
+    }
+    if (nc.in.end_state >= 2) return end_sequence();
+  }
+}
+
+}  // namespace
+
+bool run_active() {
+  return g_run.mode != 0 || g_nc_state.in.run_paused;
+}
+
+void run_command(int id) {
+  if (!g_work_grid.allocated || g_work_grid.work_state == 0) return;
+  WorkGrid& g = g_work_grid;
+  cut_set_model(g.z, g.attr, g.keep_line_numbers ? g.line : nullptr, g.nx, g.ny, g.nx1, g.ny1, g.pitch2);
+  const bool continuation = g_nc_state.in.run_paused && g_run.mode != 0;
+  if (continuation) {
+    if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+    g_run.waiting = 0;
+    if (id > kRunContinueBase && id <= kRunContinueBase + 5) g_run.mode = id - kRunContinueBase;
+    g_nc_state.run_mode = g_run.mode;
+    run_reports_clear_reasons();
+    return block_loop(true);
+  }
+  if (g_run.mode != 0) return;
+  if (!setup_run(id)) {
+    if (g_run.nc_missing) {
+      // The NC program cannot be opened: say so and cut nothing.
+      const bool english = (g_english != 0);
+      const std::string text = english ? "The NC data does not exist." : "NCデータが存在しません。";
+      if (g_run.logging) {
+        log_append(" - " + text);
+      } else if (g_run_ui.message) {
+        g_run_ui.message(text, g_nc_state.in.nc_path);
+      }
+      g_run.message = text;
+      progress_close();
+      cut_threads_stop();
+      run_reports_close();
+      g_run.required_open = 0;
+      g_run.mode = 0;
+      g_nc_state.run_mode = 0;
+    }
+    return;
+  }
+  if (g_nc_state.in.end_state == 2) return end_sequence();
+  block_loop(false);
+}
+
+void run_abort_paused() {
+  if (!g_nc_state.in.run_paused || g_run.mode == 0) return;
+  run_reports_close();
+  sound("", -1);
+  if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  g_run.abort = 1;
+  g_run.exit_code_minus_one = g_batch.exit_code_switch;
+  end_sequence();
+}
+
+void run_go() {
+  if (!g_nc_state.in.run_paused || g_run.mode == 0 || g_run.waiting) return;
+  run_reports_clear_reasons();
+  if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  run_command(kRunContinueBase + g_run.mode);
+}
+
+void run_timer5_tick() {
+  if (!g_nc_state.in.run_paused || g_run.mode == 0) return;
+  g_run.pause_blink ^= 1;
+  if (g_run_ui.title) g_run_ui.title();
+}
+
+void run_reset() {
+  run_reports_reset();
+  g_run = RunState{};
+}

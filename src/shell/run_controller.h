@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "shell/run_reports.h"
+
+// The machining run: one long command on the UI thread that pulls elementary motions from the NC
+// interpreter one at a time, applies the transforms, cuts each motion in steps of at most the move pitch,
+// checks every step for interference, overload and limits, draws as the run mode asks, and stops, pauses,
+// resumes or aborts. A pause returns to the message loop with the read line pushed back; the continuation
+// command re-enters the same handler without the set-up.
+
+// Run commands and their continuation base (continuation = kRunContinueBase + RunMode).
+enum RunCommand : int {
+  kRunContinueBase = 32773,
+  kRunReal = 32774,       // mode 1: every step cut and drawn at once
+  kRunSkip = 32775,       // mode 2: cut, redrawn at the end of each move
+  kRunResult = 32776,     // mode 3: cut, shown at the end
+  kRunTipPath = 32777,    // mode 4: tool-tip path only
+  kRunPointPath = 32778,  // mode 5: command-point path only
+  kRunOptimize = 32831,   // mode 3 with optimised NC and cut data
+};
+
+// End codes of a run (RunEndCode): 0 normal, 1..10 interference kinds, 100 + NC alarm.
+enum RunEndCode : int {
+  kEndNormal = 0,
+  kEndRapid = 1,
+  kEndArbor = 2,
+  kEndLength = 3,
+  kEndChip = 4,
+  kEndTaper = 5,
+  kEndTooFast = 6,
+  kEndOverload = 7,
+  kEndAttachment = 8,
+  kEndSpindleStop = 9,
+  kEndSpindleRange = 10,
+};
+
+// Cut states of the last step (and of the looping sound).
+enum CutState : int { kCutQuiet = 0, kCutCutting = 1, kCutAir = 2, kCutInterference = 4 };
+
+struct RunState {
+  int mode = 0;     // RunMode: 0 idle, 1..5 while a run is active (also while paused)
+  int waiting = 0;  // the paused run waits for an outside party
+  int pause_blink = 0;
+  int abort = 0;  // the run is ending because of the abort key or an NC alarm
+  int cut_state = kCutQuiet;
+  int optimize = 0;
+  int fast = 0;
+  int logging = 0;        // messages go to the log instead of message boxes
+  int end_code = 0;       // of the last run
+  int step_limit = 0;     // a limit of type 1 or 2 was exceeded
+  int contact_class = 0;  // direction class of the exceeded limit
+  int prepared_pocket = 0;
+  int last_step_interference = 0;
+  int last_motion_rapid = 0;
+  int last_pure_axis_move = 0;
+  int required_open = 0;
+  int exit_code_minus_one = 0;  // an aborted logging batch run ends the program with -1
+  int nc_missing = 0;           // the set-up could not open the NC program
+  double start_point[3] = {0, 0, 0};
+  double start_work_origin[3] = {0, 0, 0};
+  double alternate_point[3] = {0, 0, 0};
+  StepFacts last_step;
+  InterferenceCheckModes checks;
+  RequiredSizeOptions required;
+  std::string message;  // the end message of the last run (as shown or logged), empty when none
+};
+extern RunState g_run;
+
+// What the run needs of the window; every entry may be empty (tests, runs without display).
+struct RunUi {
+  std::function<bool(int key)> key_down;  // asynchronous key state of a run key while the window is in front
+  std::function<void()> pump;             // serve pending window messages
+  std::function<void()> draw_step;        // partial redraw of the changed cells
+  std::function<void()> draw_full;        // project the grid and render the whole view
+  std::function<void()> tool_moved;       // the drawn tool follows the control point
+  std::function<void(const std::string& caption, const std::string& body)> message;  // topmost message box
+  std::function<void(int ms)> arm_timer5;
+  std::function<void()> kill_timer5;
+  std::function<void(bool running)> menus;  // grey (true) or restore (false) what a run may not do
+  std::function<void()> title;
+  std::function<void(const char* name, int how)> sound;  // how: 0 to its end, 1 once, 2 looped, -1 stop all
+  std::function<void(const std::string& path)> open_result;  // show a result file in its program
+  std::function<void(int line, const std::string& text)> nc_pane;
+};
+extern RunUi g_run_ui;
+
+// Key codes the run polls besides the settings' stop and abort keys.
+inline constexpr int kRunKeyTab = 9;
+
+// True while a run is active or paused.
+bool run_active();
+
+// A run command (32774..32778, 32831) or a continuation (32773 + RunMode). Returns when the run has ended
+// or paused. Nothing happens without a workpiece.
+void run_command(int command_id);
+
+// The abort key or the ESC pane while a run is paused: ends it.
+void run_abort_paused();
+
+// Timer 5 while a run is paused or waits.
+void run_timer5_tick();
+
+// The key G or the GO pane while a run is paused: continues it.
+void run_go();
+
+// Back to the start values (tests).
+void run_reset();

@@ -1,0 +1,254 @@
+// Motion stepping: one transformed elementary motion is cut in steps of at most the move pitch, each step
+// checked, classified and drawn as the run mode asks.
+
+#include <cmath>
+
+#include "common/controller_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/nc_state.h"
+#include "shell/cmdline.h"
+#include "shell/run_controller.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+
+namespace {
+
+// More steps than this in one motion is a program error (a runaway length or a vanishing move pitch): the
+// step length grows instead, so that the run still ends.
+constexpr double kMaxStepsPerMotion = 50'000'000.0;
+
+bool key_down(int key) {
+  return g_run_ui.key_down && g_run_ui.key_down(key);
+}
+
+void loop_sound(const char* name) {
+  if (g_settings.sound && g_run_ui.sound && (g_run.mode == 1 || g_run.mode == 2)) g_run_ui.sound(name, 2);
+}
+
+// The air-cut loop after a step or move that cut nothing.
+void air_state(bool rapid) {
+  RunState& r = g_run;
+  if (!rapid && r.cut_state != kCutAir) {
+    if (r.cut_state == kCutCutting) loop_sound("aircut1");
+    r.cut_state = kCutAir;
+  } else if (rapid && r.cut_state != kCutQuiet) {
+    if (r.cut_state == kCutCutting) loop_sound("aircut1");
+    r.cut_state = kCutQuiet;
+  }
+}
+
+StepFacts step_facts(const NcMotion& m) {
+  StepFacts s;
+  const CutStepResult& c = g_cut_result;
+  s.rapid = m.type == kNcRapid;
+  s.feed = m.feed;
+  s.cut = c.cut != 0;
+  s.hit_taper = c.hit_taper != 0;
+  s.hit_arbor = c.hit_arbor != 0;
+  s.hit_beyond = c.hit_beyond != 0;
+  s.hit_length = c.hit_length != 0;
+  s.hit_chip = c.hit_chip != 0;
+  s.spindle = g_nc_state.spindle_speed;
+  s.spindle_cw = g_nc_state.spindle_dir > 0;
+  s.spindle_stopped = g_nc_state.spindle_dir == 0;
+  return s;
+}
+
+// Classifies a cut step; true when it is an interference.
+bool classify_step(const NcMotion& m, double step_length) {
+  RunState& r = g_run;
+  const StepFacts s = step_facts(m);
+  r.last_step = s;
+  const CutStepResult& c = g_cut_result;
+  const int pocket = g_current_tool.pocket;
+  if (!r.optimize && !r.fast && !s.rapid && s.cut && tool_pocket_valid(pocket)) {
+    const ToolLimitRecord& limit = g_tool_tables.limits[pocket];
+    if (limit.type != 0 && limit_check_step(limit.type, limit.limit, c.dir_class, c.volume, step_length,
+                                            m.feed, m.line, g_nc_state.control_point)) {
+      r.step_limit = 1;
+      r.contact_class = c.dir_class;
+    }
+  }
+  if (!s.cut && c.clearance == 0) {
+    air_state(s.rapid);
+    return false;
+  }
+  const InterferenceCheckModes& k = r.checks;
+  bool interference = false;
+  if (k.rapid && (s.rapid || s.feed >= k.rapid_feedrate) && !(r.optimize && c.clearance)) interference = true;
+  if (k.spindle && s.cut && s.spindle_stopped) interference = true;
+  const bool range = k.spindle_low != 0 || k.spindle_high != 0;
+  if (k.spindle && range && s.spindle_cw && s.cut &&
+      (s.spindle < k.spindle_low || s.spindle > k.spindle_high)) {
+    interference = true;
+  }
+  if (s.hit_taper || s.hit_arbor || s.hit_beyond || s.hit_length || s.hit_chip || r.step_limit)
+    interference = true;
+  if (interference) {
+    r.cut_state = kCutInterference;
+    return true;
+  }
+  if (r.cut_state != kCutCutting) loop_sound("cutting1");
+  r.cut_state = kCutCutting;
+  return false;
+}
+
+void draw_after_step(bool last, bool interference) {
+  if (g_no_display) return;
+  const int mode = g_run.mode;
+  if (mode == 1 || (mode == 2 && (last || interference))) {
+    if (g_run_ui.draw_step) g_run_ui.draw_step();
+    if (g_settings.tool_display && g_run_ui.tool_moved &&
+        (g_run.cut_state == kCutCutting || g_run.cut_state == kCutInterference || mode == 2)) {
+      g_run_ui.tool_moved();
+    }
+  }
+}
+
+BlockRef block_of(const NcMotion& m) {
+  BlockRef b;
+  const NcLineInput& in = g_nc_state.in;
+  b.line = in.level > 0 ? in.levels[in.level].line_counter : m.line;
+  b.text = in.line;
+  while (!b.text.empty() && (b.text.back() == '\n' || b.text.back() == '\r')) b.text.pop_back();
+  if (in.level > 0) b.subprogram = in.levels[in.level].name;
+  return b;
+}
+
+}  // namespace
+
+int run_cut_motion() {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  WorkGrid& g = g_work_grid;
+  const bool rapid = m.type == kNcRapid;
+  if (rapid && g_settings.ignore_g00) return 0;
+  const bool arc = m.type == kNcArcCw || m.type == kNcArcCcw;
+  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
+
+  double from[3], to[3], move[3];
+  for (int a = 0; a < 3; ++a) {
+    from[a] = m.move_start[a];
+    to[a] = m.move_end[a];
+    move[a] = to[a] - from[a];
+  }
+  const bool pure_axis = !arc && move[a0] == 0 && move[a1] == 0 && move[tool_axis] != 0;
+  r.last_pure_axis_move = pure_axis;
+  r.last_motion_rapid = rapid;
+
+  // Air test: the step points in grid heights (work origin added, the tool's SHIFT taken off the tool axis).
+  const double z_offset = nc.work_origin[tool_axis] - g_current_tool.shift;
+  const double top = g.work_max[2];
+  const bool scriber = g_current_tool.tool.type == kToolScriber;
+  const bool arc_outside_xy = arc && std::abs(nc.plane) != 17;
+  const bool above = from[tool_axis] + z_offset > top && to[tool_axis] + z_offset > top;
+  if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !arc_outside_xy)) {
+    air_state(rapid);
+    std::copy(to, to + 3, nc.control_point);
+    if (g_settings.tool_display && g_run_ui.tool_moved && (r.mode == 1 || r.mode == 2) && !g_no_display) {
+      g_run_ui.tool_moved();
+    }
+    return 0;
+  }
+
+  // Step count.
+  double length;
+  if (arc) {
+    length = std::sqrt(m.arc.length * m.arc.length + m.arc.tool_travel * m.arc.tool_travel);
+  } else {
+    length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+  }
+  if (!(length >= g_controller.min_move_length)) return 0;
+  const double pitch = g_settings.move_pitch_mm;
+  if (!(pitch > 0)) return 0;
+  double steps = std::ceil(length / pitch);
+  if (scriber && g_current_tool.tool.diameter > 0) {
+    steps = std::max(steps, std::floor(2 * length / g_current_tool.tool.diameter + 0.99));
+  }
+  steps = std::min(std::max(steps, 1.0), kMaxStepsPerMotion);
+  const int n = static_cast<int>(steps);
+  double inc[3];
+  for (int a = 0; a < 3; ++a) inc[a] = move[a] / n;
+  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
+  const double step_angle = sweep / n;
+  const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
+
+  // Peak filter: a lone tiny step of a cutting move is marked for the engine.
+  g_cut_motion.peak_active = 0;
+  const double step_length = length / n;
+  if (g_settings.peak_filter && n == 1 && !pure_axis && g_current_tool.tool.type != kToolTaperBall &&
+      step_length < 0.2 * g.pitch) {
+    const double xy = std::hypot(move[a0], move[a1]);
+    g_cut_motion.peak_active = 1;
+    g_cut_motion.peak_depth_limit = 5 * step_length;
+    g_cut_motion.peak_xy_length = xy;
+    g_cut_motion.peak_factor = xy * xy / g.pitch2;
+  }
+
+  CutMotion& cm = g_cut_motion;
+  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
+  cm.tool_axis = tool_axis;
+  cm.plane = nc.plane;
+  cm.motion_type = m.type;
+  cm.feed = m.feed;
+  cm.motion_line = m.line;
+  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
+  cm.sub_level = nc.in.level;
+
+  const int engine_mode = r.mode == 3 ? 3 : r.mode;
+  const double* centre = m.move_center;
+  bool interference = false;
+  for (int i = 1; i <= n; ++i) {
+    double start[3];
+    if (i == 1) {
+      std::copy(from, from + 3, start);
+    } else {
+      std::copy(nc.control_point, nc.control_point + 3, start);
+    }
+    double p[3];
+    if (i == n) {
+      std::copy(to, to + 3, p);
+    } else if (arc) {
+      const double angle = step_angle * i;
+      const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (int a = 0; a < 3; ++a) {
+        p[a] = centre[a] + radius * (c * m.arc.start_vec[a] + s * m.arc.axis_cross[a]);
+      }
+      p[tool_axis] = from[tool_axis] + normal_inc * i;
+    } else {
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
+    }
+    std::copy(p, p + 3, nc.control_point);
+    std::copy(start, start + 3, cm.prev_point);
+    std::copy(p, p + 3, cm.control_point);
+    if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
+    cut_step(g.z, g.attr, g.keep_line_numbers ? g.line : nullptr, g.nx, g.ny, g.nx1, g.ny1, g.pitch, g.pitch2,
+             engine_mode, r.mode == 3 ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+             p[tool_axis] - start[tool_axis]);
+    interference = classify_step(m, step_length);
+    draw_after_step(i == n, interference);
+    if (interference && !arc && m.type != kNcNurbs) {
+      alarm_open_interference2(r.checks, r.last_step);
+      if (g_run_reports.detail_mode) {
+        alarm_log_interference2(r.checks, r.last_step, block_of(m), i, n, nc.control_point);
+      }
+    }
+    if (interference) {
+      if (alarm_classify_interference(r.checks, r.last_step)) {
+        r.last_step_interference = 1;
+        return 1;
+      }
+    }
+    if (key_down(g_settings.escape_key)) {
+      r.abort = 1;
+      r.exit_code_minus_one = g_batch.exit_code_switch;
+    }
+    if (r.abort) return 1;
+  }
+  r.last_step_interference = 0;
+  return 0;
+}

@@ -1,0 +1,234 @@
+#include "shell/run_controller.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/controller_def.h"
+#include "common/language.h"
+#include "common/machine_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/line_input.h"
+#include "nc/nc_state.h"
+#include "shell/cmdline.h"
+#include "support/test_support.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+using test_support::read_file;
+using test_support::TempDir;
+
+namespace {
+
+// A run of the real run command on a block with its top at Z 0, the shipped example tools, default
+// controller and machine, in a fresh current folder (where the result files go).
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    settings_reset();
+    controller_reset();
+    machine_reset();
+    tool_tables_reset();
+    tool_profile_reset();
+    cut_reset();
+    run_reset();
+    cmdline_reset();
+    g_run_ui = RunUi{};
+    nc_reset_program_buffers();
+    g_nc_state = NcState{};
+    g_english = 1;
+    g_no_display = 1;
+    g_settings.progress_bar = 0;
+    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
+    make_block(-10, -5, 20, 15, 0.5);
+  }
+  void TearDown() override {
+    run_reset();
+    cut_reset();
+    work_grid_reset();
+    std::filesystem::current_path(previous_);
+  }
+
+  // A block over x0..x1, y0..y1 at the pitch, from Z -10 to its top at Z 0.
+  void make_block(double x0, double y0, double x1, double y1, double pitch) {
+    work_grid_reset();
+    work_setup_reset();
+    WorkGrid& g = g_work_grid;
+    g.work_min[0] = g.box_min[0] = x0;
+    g.work_min[1] = g.box_min[1] = y0;
+    g.work_min[2] = g.box_min[2] = -10;
+    g.box_max[0] = x1;
+    g.box_max[1] = y1;
+    g.work_max[2] = g.box_max[2] = 0;
+    ASSERT_TRUE(work_grid_set_size(work_points_for_span(x1 - x0, pitch), work_points_for_span(y1 - y0, pitch),
+                                   pitch));
+    ASSERT_EQ(work_grid_alloc(1), 1);
+    g.allocated = 1;
+    work_after_load();
+    work_clear_line_numbers();
+    work_clear_attributes();
+    g.work_state = 1;
+    tool_select(1, 0, pitch);
+  }
+
+  // Runs the program text with a run command; returns when the run ended or paused.
+  void run(const std::string& program, int command = kRunResult) {
+    const auto path = dir_.write("prog.nc", program);
+    g_nc_state.in.nc_path = path.string();
+    run_command(command);
+  }
+
+  float height(double x, double y) const {
+    const WorkGrid& g = g_work_grid;
+    const int ix = static_cast<int>(std::lround((x - g.work_min[0]) / g.pitch));
+    const int iy = static_cast<int>(std::lround((y - g.work_min[1]) / g.pitch));
+    return g.z[g.index(ix, iy)];
+  }
+
+  std::vector<float> heights() const { return {g_work_grid.z, g_work_grid.z + g_work_grid.cells}; }
+
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+constexpr const char* kSlot = "G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n";
+
+double distance_to_segment(double x, double y, double x0, double x1, double y0) {
+  const double cx = std::clamp(x, x0, x1);
+  return std::hypot(x - cx, y - y0);
+}
+
+}  // namespace
+
+TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
+  ASSERT_EQ(g_current_tool.tool.type, kToolFlat);
+  ASSERT_FLOAT_EQ(g_current_tool.tool.diameter, 6.0f);
+  run(kSlot);
+  EXPECT_EQ(g_run.end_code, 0);
+  EXPECT_EQ(g_run.mode, 0);
+  const WorkGrid& g = g_work_grid;
+  int wrong = 0;
+  for (int iy = 0; iy < g.ny; ++iy) {
+    for (int ix = 0; ix < g.nx; ++ix) {
+      const double x = g.work_min[0] + ix * g.pitch, y = g.work_min[1] + iy * g.pitch;
+      const double d = distance_to_segment(x, y, 0, 10, 5);
+      const float z = g.z[g.index(ix, iy)];
+      if (d < 3 - 1e-6 && z != -1.0f) ++wrong;
+      if (d > 3 + 1e-6 && z != 0.0f) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RunTest, RapidIntoTheStockEndsTheRunWithItsMessage) {
+  g_no_display = 0;  // an interactive run shows the message box
+  std::string caption, body;
+  g_run_ui.message = [&](const std::string& c, const std::string& b) { caption = c, body = b; };
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nG00Z5.\nX10.\nG00Z-1.\nG01X20.\nM30\n");
+  g_run_ui = RunUi{};
+  EXPECT_EQ(g_run.end_code, kEndRapid);
+  EXPECT_EQ(caption, "The tool was dameged. (G00 interference)");
+  EXPECT_EQ(body, g_nc_state.in.nc_path);
+  EXPECT_EQ(height(0, 5), -1.0f);
+  EXPECT_EQ(height(15, 5), 0.0f) << "nothing after the interfering block is cut";
+  // After an interference the tool returns to the run's start point.
+  EXPECT_EQ(g_nc_state.control_point[2], 0.0);
+}
+
+TEST_F(RunTest, PauseModeRapidsAreRecordedAndTheRunCompletes) {
+  g_settings.rapid_check = 2;
+  run("G90G00X0.Y5.Z5.\nG00Z-1.\nG00Z5.\nX10.\nG00Z-1.\nG00Z5.\nM30\n");
+  EXPECT_EQ(g_run.end_code, 0);
+  const std::string text = read_file("interference.txt");
+  EXPECT_EQ(text.rfind("<<< INTERFERENCE INFORMATION >>>\n--------------", 0), 0u);
+  EXPECT_EQ(
+      text,
+      "<<< INTERFERENCE INFORMATION >>>\n--------------\nRAPID(G00)\n2:G00Z-1.\n\nRAPID(G00)\n5:G00Z-1.\n");
+  EXPECT_EQ(height(10, 5), -1.0f);
+}
+
+TEST_F(RunTest, DetailFileListsEveryInterferenceStep) {
+  g_settings.rapid_check = 2;
+  g_settings.move_pitch_mm = 0.3;
+  dir_.write("interference2.txt", "");
+  run("G90G01X0.Y5.Z-1.F100\nG00X10.\nM30\n");
+  const std::string text = read_file("interference2.txt");
+  EXPECT_NE(text.find("2:G00X10.\nRAPID(G00):1/34:X0.294118Y5.000000Z-1.000000\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("RAPID(G00):34/34:X10.000000Y5.000000Z-1.000000\n"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists("interference.txt"));
+}
+
+TEST_F(RunTest, MissingStartCodeLeavesTheGridUnchanged) {
+  g_controller.eor = '%';
+  g_no_display = 0;
+  const auto before = heights();
+  run(kSlot);
+  EXPECT_EQ(g_run.end_code, 103);
+  EXPECT_EQ(g_run.message, "Start Code(%) is not Fonud !");
+  EXPECT_EQ(heights(), before);
+}
+
+TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
+  g_controller.eor = '%';
+  g_batch.run_mode = 6;
+  g_batch.exit_code_switch = 1;
+  run(kSlot);
+  EXPECT_EQ(g_run.end_code, 103);
+  const std::string log = read_file("morvex.log");
+  EXPECT_NE(log.find(g_nc_state.in.nc_path + "(0) - Start Code(%) is Not Found !"), std::string::npos) << log;
+}
+
+TEST_F(RunTest, MissingNcProgramCutsNothing) {
+  g_no_display = 0;
+  g_nc_state.in.nc_path = (dir_.path() / "nothere.nc").string();
+  const auto before = heights();
+  run_command(kRunResult);
+  EXPECT_EQ(g_run.message, "The NC data does not exist.");
+  EXPECT_EQ(heights(), before);
+  EXPECT_FALSE(run_active());
+}
+
+TEST_F(RunTest, RequiredOverhangReport) {
+  g_settings.arbor_check = 1;  // OUTPUT
+  run("G90G00X0.Y5.Z5.\nG01Z-25.F100\nG00Z5.\nM30\n");
+  const std::string text = read_file("length.txt");
+  EXPECT_EQ(text.rfind(g_nc_state.in.nc_path + "\nT01:", 0), 0u) << text;
+  EXPECT_NE(text.find(":Length=  26.000"), std::string::npos) << text;
+}
+
+TEST_F(RunTest, StopAtM00PausesAndGoContinuesToTheSameResult) {
+  run(kSlot);
+  const auto straight = heights();
+  make_block(-10, -5, 20, 15, 0.5);
+  run_reset();
+  g_no_display = 0;
+  g_nc_state.in.stop_mode = 1;
+  int armed = 0;
+  g_run_ui.arm_timer5 = [&](int) { ++armed; };
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n");
+  EXPECT_TRUE(run_active());
+  EXPECT_EQ(armed, 1);
+  run_go();
+  g_run_ui = RunUi{};
+  EXPECT_FALSE(run_active());
+  EXPECT_EQ(g_run.end_code, 0);
+  EXPECT_EQ(heights(), straight);
+}
+
+TEST_F(RunTest, AbortWhilePausedEndsTheRun) {
+  g_no_display = 0;
+  g_nc_state.in.stop_mode = 1;
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n");
+  ASSERT_TRUE(run_active());
+  run_abort_paused();
+  EXPECT_FALSE(run_active());
+  EXPECT_EQ(height(10, 5), 0.0f);
+  EXPECT_EQ(height(0, 5), -1.0f);
+}
