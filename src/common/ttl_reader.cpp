@@ -1,5 +1,6 @@
 // Reader of the tool definition file (".TTL") and its holder files (".ATL").
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -38,7 +39,7 @@ void read_holder_values(int kind, int pos, std::string_view line, ArborRecord& r
       parse_next_float(pos, line, next);
       if (len == 0 && next == 0) break;
       rec.length[i] = len;
-      rec.taper[i] = static_cast<int>(taper);
+      rec.taper[i] = static_cast<int>(std::clamp(taper, -1e6f, 1e6f));
       rec.diameter[i + 1] = next;
       rec.count = i + 1;
     }
