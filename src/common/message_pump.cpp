@@ -2,9 +2,6 @@
 
 #include "platform/os_info.h"
 
-// The English interface flag (set from the message file at start-up).
-extern int g_english;
-
 PumpState g_pump;
 std::function<void(bool dispatch)> g_pump_hook;
 std::function<long long()> g_pump_clock = clock_ms;
@@ -39,8 +36,9 @@ int ui_ask_detail_display() {
       return 1;
     case 1: {
       if (!g_ask_yes_no_hook) return 0;
-      const bool yes = g_english ? g_ask_yes_no_hook("Detail Display?", "Skip Displaying")
-                                 : g_ask_yes_no_hook("精度を上げても良いですか？", "現在表示が間引かれています");
+      const bool yes = g_english
+                           ? g_ask_yes_no_hook("Detail Display?", "Skip Displaying")
+                           : g_ask_yes_no_hook("精度を上げても良いですか？", "現在表示が間引かれています");
       return yes ? 1 : 0;
     }
     default:

@@ -11,6 +11,9 @@
 
 constexpr long long kPumpIntervalMs = 30;
 
+// The English interface flag (1 English, 0 Japanese), set at start-up by the language module.
+extern int g_english;
+
 struct PumpState {
   long long last_ms = 0;     // clock of the last pump
   int enabled = 0;           // pumping allowed (set by the main window unless the run shows nothing)

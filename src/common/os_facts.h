@@ -7,9 +7,9 @@
 // other thread exists, and the per-thread buffer sizes of the cutting and offset workers.
 
 struct OsInfo {
-  std::string name;      // "Linux <kernel release>", shown by the version dialog
-  int own_bitness = 64;  // the program's word size (the settings reader reads "MULTI THREAD" at 64)
-  int cpu_count = 1;     // processors this process may use
+  std::string name;          // "Linux <kernel release>", shown by the version dialog
+  int own_bitness = 64;      // the program's word size (the settings reader reads "MULTI THREAD" at 64)
+  int cpu_count = 1;         // processors this process may use
   int ideal_processor = -1;  // the processor the main thread was bound to, -1 none
   // Frame offsets of a composited desktop are not needed here (the window system places frames): both 0.
   int composition = 0;
@@ -31,15 +31,15 @@ void env_memory_status(double& total_physical, double& free_physical, double& to
                        double& free_page_file, double& total_virtual, double& free_virtual);
 
 // Worker threads never exceed this count, whatever the settings say.
-constexpr int kMaxWorkerThreads = 256;
+constexpr int kMaxWorkerThreads = 64;
 
 // The per-thread bookkeeping of the cutting bands and the offset slices. The records themselves (bands,
 // slices) belong to the workpiece layer, which sizes them from these counts.
 struct ThreadBuffers {
-  int band_count = 0;            // "threadnc": band records of the cutting step
-  int slice_count = 0;           // "threadno": slice records of the offset threads
-  int slot_count = 0;            // max(band_count, slice_count): one worker slot each
-  std::vector<int> exit_codes;   // one exit status per worker slot
+  int band_count = 0;           // "threadnc": band records of the cutting step
+  int slice_count = 0;          // "threadno": slice records of the offset threads
+  int slot_count = 0;           // max(band_count, slice_count): one worker slot each
+  std::vector<int> exit_codes;  // one exit status per worker slot
   bool allocated = false;
 };
 extern ThreadBuffers g_thread_buffers;

@@ -42,8 +42,8 @@ OsMemoryStatus os_memory_status_from_meminfo(const std::string& text) {
   struct Field {
     const char* name;
     double* value;
-  } fields[] = {{"MemTotal:", &total},         {"MemFree:", &free},           {"MemAvailable:", &available},
-                {"SwapTotal:", &swap_total},   {"SwapFree:", &swap_free},     {"CommitLimit:", &commit_limit},
+  } fields[] = {{"MemTotal:", &total},        {"MemFree:", &free},       {"MemAvailable:", &available},
+                {"SwapTotal:", &swap_total},  {"SwapFree:", &swap_free}, {"CommitLimit:", &commit_limit},
                 {"Committed_AS:", &committed}};
   std::string_view rest(text);
   while (!rest.empty()) {

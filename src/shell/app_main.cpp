@@ -1,13 +1,190 @@
 #include "shell/app_main.h"
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "common/controller_def.h"
+#include "common/machine_def.h"
+#include "common/message_pump.h"
+#include "common/os_facts.h"
+#include "common/paths.h"
+#include "common/settings.h"
+#include "common/tool_tables.h"
+#include "display/shade_ramps.h"
+#include "platform/key_state.h"
+#include "shell/app_signals.h"
+#include "shell/cmdline.h"
+#include "shell/main_window.h"
+#include "shell/run_gate.h"
+#include "shell/startup_stubs.h"
+#include "workpiece/work_grid.h"
+
+int g_exit_code_flag = 0;
+int g_wheel_mode = 0;
+
+namespace {
+
+CmdlineOverrides overrides_from_command_line() {
+  const BatchRequest& b = g_batch;
+  CmdlineOverrides o;
+  o.settings_file = b.settings_file;
+  o.box_given = b.box_given != 0;
+  for (int i = 0; i < 3; ++i) {
+    o.box_min[i] = b.box_min[i];
+    o.box_max[i] = b.box_max[i];
+    o.control_point[i] = b.control_point[i];
+  }
+  o.basic_model = b.basic_model_file;
+  o.start_given = b.start_given != 0;
+  o.work_pitch_mm = b.work_pitch;
+  o.move_pitch_mm = b.move_pitch;
+  o.offset_given = b.offset_kind != 0;
+  o.offset_value_mm = b.offset_value;
+  o.difference_given = b.difference_requested != 0;
+  o.difference.side = b.difference.side;
+  o.difference.margin_mm = b.difference.margin;
+  o.difference.normal = b.difference.direction;
+  o.difference.pen_mode = b.difference.pen_mode;
+  o.difference.pen = b.difference.pen;
+  o.difference.within_margin_unmarked = b.difference.keep_same ? 0 : 1;
+  o.difference.offset_mm = b.difference.offset;
+  o.placement_given = b.placement_given != 0;
+  o.x = b.x;
+  o.y = b.y;
+  o.width = b.width;
+  o.height = b.height;
+  if (b.tool_given) o.tool_file = b.tool_file;
+  if (b.controller_given) o.controller_file = b.controller_file;
+  if (b.machine_given) o.machine_file = b.machine_file;
+  if (b.colour_given) o.colour_file = b.colour_file;
+  o.no_display = g_no_display != 0;
+  return o;
+}
+
+// Settings that the platform layer and the pump read.
+void apply_settings_to_services() {
+  g_pump.dispatch = g_settings.pump_dispatch;
+  g_pump.display_guidance = g_settings.display_guidance;
+  key_state_set_abort_key(g_settings.escape_key);
+}
+
+void read_definition_files() {
+  const Settings& s = g_settings;
+  const std::string ttl = !s.ttl_path.empty() ? s.ttl_path : path_resolve_def_file(s.ttl_dir, s.tool_table);
+  const std::string ctl =
+      !s.ctl_path.empty() ? s.ctl_path : path_resolve_def_file(s.ctl_dir, s.controller_table);
+  const std::string mtl =
+      !s.mtl_path.empty() ? s.mtl_path : path_resolve_def_file(s.mtl_dir, s.machine_table);
+  TtlReadOptions options;
+  options.tool_base_point = s.tool_base_point;
+  options.english = g_english != 0;
+  options.initial_pocket = g_batch.initial_pocket;
+  options.work_pitch = s.work_pitch_mm;
+  ttl_read_file(ttl, options);
+  ctl_read_file(ctl);
+  mtl_read_file(mtl);
+}
+
+// Creates the main window at its saved or given placement, or at a default one; a run that shows nothing
+// never shows it.
+MainWindow* app_create_main_window() {
+  auto* window = new MainWindow(g_no_display != 0, g_batch.status_font_height);
+  const Settings& s = g_settings;
+  const bool placed =
+      (s.save_display == 1 || g_batch.placement_given) && s.window_width > 0 && s.window_height > 0;
+  if (placed) {
+    window->setGeometry(s.window_x, s.window_y, s.window_width, s.window_height);
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window->resize(area.width() * 3 / 4, area.height() * 3 / 4);
+  }
+  if (g_no_display) {
+    // No system resize ever comes to a window that is not shown: its first size handling is done here.
+    window->handle_first_size();
+    return window;
+  }
+  const int show = placed ? s.window_show : 1;
+  if (show == 2 || show == 6 || show == 7)
+    window->showMinimized();
+  else if (show == 3)
+    window->showMaximized();
+  else
+    window->show();
+  return window;
+}
+
+void shut_down() {
+  sync_close_block();
+  sim_thread_buffers_free();
+  ctl_free_replace();
+  gdi_delete_objects();
+  tool_tables_free();
+  work_grid_free();
+  work_basic_free();
+  stroke_buffers_free();
+  // The visual-styles library has no counterpart here: Qt's style is part of the toolkit.
+  sound_free_all();
+  nc_free_memory_program();
+  ctl_free_check_chars();
+  plugin_unload_all();
+}
+
+}  // namespace
 
 int app_main(int argc, char** argv) {
+  paths_init(argc > 0 ? argv[0] : nullptr);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  lang_open_message_file();
+  env_get_system_name();
+  plugin_load_all();
+  nc_clear_program_time();
+  g_wheel_mode = 2;
+  work_clear_file_names();
+  cmdline_parse(cmdline_join(args));
+
+  // A run that shows nothing needs no display at all: the platform is chosen before the application exists.
+  if (g_no_display) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt gets only the program name; the command line is ours.
+  char* qt_argv[] = {argc > 0 ? argv[0] : const_cast<char*>("morvex"), nullptr};
   int qt_argc = 1;
-  QApplication app(qt_argc, argv);
-  QMainWindow window;
-  window.show();
-  (void)argc;
-  return app.exec();
+  QApplication app(qt_argc, qt_argv);
+  // Qt set the user's locale; numbers are read and written in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
+
+  env_processor_count();
+  env_set_ideal_processor(g_batch.ideal_processor);
+  ini_read_settings(overrides_from_command_line(), g_os_info.cpu_count);
+  apply_settings_to_services();
+  read_definition_files();
+  sound_load_all();
+  cursors_create();
+  gdi_create_objects();
+  sim_thread_buffers_alloc(g_settings.cut_bands, g_settings.offset_threads);
+  stroke_buffers_alloc();
+  sync_open_block();
+
+  const bool batch = g_batch.batch_pending != 0;
+  MainWindow* window = app_create_main_window();
+  RunGate gate(window, g_no_display != 0);
+  AppSignals signal_watch;
+  window->set_timer_handler(7, [window] {
+    if (!window->timer_armed(7)) return;
+    window->timer_kill(7);
+    batch_run();
+  });
+  // A run that shows nothing always ends after its batch; with no batch it ends at once.
+  if (g_no_display && !batch) QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+
+  app.exec();
+
+  delete window;
+  shut_down();
+  return g_exit_code_flag == -1 ? 255 : 0;
 }

@@ -10,7 +10,10 @@
 #include <QTimer>
 
 #include "common/message_pump.h"
+#include "common/settings.h"
+#include "display/render.h"
 #include "display/shade_ramps.h"
+#include "display/view_setup.h"
 #include "platform/os_info.h"
 #include "shell/cmdline.h"
 #include "shell/startup_stubs.h"
@@ -74,7 +77,7 @@ MainWindow::MainWindow(bool no_display, int status_font_height) : no_display_(no
   if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
   back_buffer_ = new_picture(screen.width(), screen.height());
   surface_ = new_picture(view_->width(), view_->height());
-  view_rect_ = QRect(QPoint(kSidePanelWidth, kStatusLineHeight), QPoint(view_->width() - 1, view_->height() - 1));
+  set_view_rect(view_->width(), view_->height());
 
   for (int i = 0; i < kMainTimerCount; ++i) {
     timers_[i] = new QTimer(this);
@@ -82,6 +85,7 @@ MainWindow::MainWindow(bool no_display, int status_font_height) : no_display_(no
     QObject::connect(timers_[i], &QTimer::timeout, this, [this, i] { timer_fired(i + 1); });
   }
 
+  view_set_rect(view_rect_.left(), view_rect_.top(), view_rect_.right() + 1, view_rect_.bottom() + 1);
   view_update_rotation();
   ui_dialog_defaults_init();
 
@@ -120,6 +124,11 @@ void MainWindow::make_status_font(int height) {
   status_font_height_ = height;
 }
 
+void MainWindow::set_view_rect(int width, int height) {
+  view_rect_ = QRect(kSidePanelWidth, kStatusLineHeight, std::max(width - kSidePanelWidth, 0),
+                     std::max(height - kStatusLineHeight, 0));
+}
+
 void MainWindow::timer_set(int id, int interval_ms) {
   if (QTimer* t = timer(id)) t->start(std::max(interval_ms, 0));
 }
@@ -150,9 +159,8 @@ void MainWindow::paint_surface() {
   if (g_main_window_hooks.paint_view) {
     g_main_window_hooks.paint_view(back_buffer_, surface_);
   } else {
-    QPainter p(&surface_);
-    p.fillRect(surface_.rect(), palette().window());
-    p.drawImage(view_rect_.topLeft(), back_buffer_, QRect(QPoint(0, 0), view_rect_.size()));
+    ImageCanvas canvas(surface_);
+    view_paint(back_buffer_, canvas, false);
   }
   // A pending resize redraw (timer 6) rebuilds the title when it fires.
   if (!timer_armed(6)) ui_update_title();
@@ -180,13 +188,15 @@ void MainWindow::client_resized(int width, int height) {
     }
     return;
   }
-  view_rect_ = QRect(QPoint(kSidePanelWidth, kStatusLineHeight), QPoint(width - 1, height - 1));
+  set_view_rect(width, height);
   if (surface_.size() != QSize(width, height)) surface_ = new_picture(width, height);
   if (isMinimized()) return;
   if (width == minimised_width_ && height == minimised_height_) {
     if (g_main_window_hooks.restored) g_main_window_hooks.restored();
-  } else if (g_main_window_hooks.view_resized) {
-    g_main_window_hooks.view_resized(view_rect_);
+  } else {
+    // The screen centre follows the view rectangle.
+    view_set_rect(view_rect_.left(), view_rect_.top(), view_rect_.right() + 1, view_rect_.bottom() + 1);
+    if (g_main_window_hooks.view_resized) g_main_window_hooks.view_resized(view_rect_);
   }
   minimised_width_ = minimised_height_ = 0;
   if (g_main_window_hooks.dock_companions) g_main_window_hooks.dock_companions();
@@ -218,14 +228,27 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   if (g_ready == 1) def_reload_changed();
 }
 
+WindowPlacement MainWindow::placement() const {
+  // The rectangle is the window's geometry without the frame the window system adds, the one that
+  // setGeometry restores.
+  const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  WindowPlacement w;
+  w.left = r.x();
+  w.top = r.y();
+  w.right = r.x() + r.width();
+  w.bottom = r.y() + r.height();
+  w.show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+  return w;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing asks nothing and saves nothing here; the window's end steps run once.
   event->accept();
-  if (g_ready == 0) return;
-  g_ready = 0;
+  if (ended_) return;
+  ended_ = true;
   for (QTimer* t : timers_) t->stop();
   if (!no_display_) {
-    ini_save_settings();
+    ini_save_settings(placement());
     tool_mesh_free();
   }
   print_image_free();

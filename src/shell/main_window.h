@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 
+struct WindowPlacement;
 class QMenuBar;
 class QTimer;
 
@@ -72,6 +73,9 @@ class MainWindow : public QMainWindow {
   // Draws the client picture now and copies it to the screen (paint is synchronous, as the run needs).
   void repaint_view();
 
+  // The normal (restored) rectangle and the show command (1 normal, 2 minimised, 3 maximised).
+  WindowPlacement placement() const;
+
   // Called by ViewWidget: draws the client picture for a paint.
   void paint_surface();
 
@@ -83,6 +87,7 @@ class MainWindow : public QMainWindow {
  private:
   friend class ViewWidget;
   void make_status_font(int height);
+  void set_view_rect(int width, int height);
   void client_resized(int width, int height);
   void timer_fired(int id);
 
@@ -96,6 +101,7 @@ class MainWindow : public QMainWindow {
   QTimer* timers_[kMainTimerCount] = {};
   std::function<void()> timer_handlers_[kMainTimerCount];
   int minimised_width_ = 0, minimised_height_ = 0;
+  bool ended_ = false;
 };
 
 // The one main window (null before it exists and after it is gone).
@@ -103,10 +109,10 @@ extern MainWindow* g_main_window;
 
 // Life-cycle hooks that later parts of the shell install; unset ones do nothing.
 struct MainWindowHooks {
-  // Paints the client picture: the view from the back buffer, panels, tool. Unset: the view part of the back
-  // buffer is copied and the rest filled with the window colour.
+  // Paints the client picture: the view from the back buffer, panels, tool. Unset: the view alone
+  // (view_paint).
   std::function<void(QImage& back_buffer, QImage& surface)> paint_view;
-  // The view rectangle changed (client pixels, right and bottom exclusive).
+  // The view rectangle changed size (after the screen centre followed it): refit and the resize redraw.
   std::function<void(const QRect& view)> view_resized;
   // The window was restored from minimised at its old size.
   std::function<void()> restored;

@@ -1,0 +1,54 @@
+#include "shell/startup_stubs.h"
+
+#include "common/settings.h"
+#include "common/tool_tables.h"
+#include "shell/cmdline.h"
+#include "shell/main_window.h"
+
+#define MORVEX_STAND_IN __attribute__((weak))
+
+MORVEX_STAND_IN void lang_open_message_file() {}
+MORVEX_STAND_IN void plugin_load_all() {}
+MORVEX_STAND_IN void nc_clear_program_time() {}
+MORVEX_STAND_IN void work_clear_file_names() {}
+MORVEX_STAND_IN void sound_load_all() {}
+MORVEX_STAND_IN void cursors_create() {}
+MORVEX_STAND_IN void stroke_buffers_alloc() {}
+MORVEX_STAND_IN void sync_open_block() {}
+
+MORVEX_STAND_IN void lang_apply_to_menus() {}
+MORVEX_STAND_IN void plugin_init_menus() {}
+MORVEX_STAND_IN void menu_update_checks() {}
+MORVEX_STAND_IN void ui_dialog_defaults_init() {}
+MORVEX_STAND_IN void hand_menu_build() {}
+MORVEX_STAND_IN void palette_create() {}
+MORVEX_STAND_IN void tool_window_create() {}
+
+MORVEX_STAND_IN void ui_update_title() {}
+MORVEX_STAND_IN void def_reload_changed() {}
+
+MORVEX_STAND_IN void tool_mesh_free() {}
+MORVEX_STAND_IN void print_image_free() {}
+MORVEX_STAND_IN void editor_close_at_exit() {}
+MORVEX_STAND_IN void plugin_free_all() {}
+
+MORVEX_STAND_IN void sync_close_block() {}
+MORVEX_STAND_IN void gdi_delete_objects() {}
+MORVEX_STAND_IN void work_basic_free() {}
+MORVEX_STAND_IN void stroke_buffers_free() {}
+MORVEX_STAND_IN void sound_free_all() {}
+MORVEX_STAND_IN void nc_free_memory_program() {}
+MORVEX_STAND_IN void ctl_free_check_chars() {}
+MORVEX_STAND_IN void plugin_unload_all() {}
+
+// Until the settings reader exists: the presets, with the tool tables of the default size.
+MORVEX_STAND_IN void ini_read_settings(const CmdlineOverrides&, int) {
+  tool_tables_alloc(g_settings.max_magazine);
+}
+MORVEX_STAND_IN void ini_save_settings(const WindowPlacement&) {}
+
+// Until the batch driver exists nothing of the request is carried out; a run that shows nothing still ends
+// after its batch.
+MORVEX_STAND_IN void batch_run() {
+  if (g_no_display && g_main_window) g_main_window->close();
+}

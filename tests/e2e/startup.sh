@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Start-up and shut-down of the real program: a run that shows nothing needs no display at all, ends at once
+# when it has no batch and writes no settings; an interactive start ends cleanly on SIGTERM.
+set -u
+morvex=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+ini="$(dirname "$morvex")/morvex.ini"
+before=""
+[ -f "$ini" ] && before=$(md5sum < "$ini")
+
+for opt in -X6 /X7 -V6; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$morvex" "$opt" > out.txt 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || { cat out.txt; fail "$opt exited with $rc"; }
+done
+[ -z "$(ls -A | grep -v '^out.txt$')" ] || fail "files written: $(ls -A)"
+after=""
+[ -f "$ini" ] && after=$(md5sum < "$ini")
+[ "$before" = "$after" ] || fail "the program folder's settings file changed"
+
+# An interactive start (offscreen) stays up until SIGTERM closes its window, then exits 0.
+QT_QPA_PLATFORM=offscreen "$morvex" > out.txt 2>&1 &
+pid=$!
+sleep 1
+kill -0 $pid 2> /dev/null || fail "interactive start ended by itself"
+kill -TERM $pid
+for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+kill -0 $pid 2> /dev/null && { kill -KILL $pid; fail "SIGTERM did not end the program"; }
+wait $pid
+rc=$?
+[ $rc -eq 0 ] || { cat out.txt; fail "SIGTERM exit status $rc"; }
+echo "ok"

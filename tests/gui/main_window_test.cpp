@@ -1,0 +1,81 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/cmdline.h"
+#include "shell/main_window.h"
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { cmdline_reset(); }
+
+  void buildsTheClientPictureAndTheView() {
+    MainWindow w(false, 0);
+    QCOMPARE(g_main_window, &w);
+    QVERIFY(w.windowTitle().isEmpty());
+    w.resize(640, 480);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.back_buffer().size(), QGuiApplication::primaryScreen()->size());
+    QCOMPARE(w.back_buffer().format(), QImage::Format_RGB32);
+    const QRect v = w.view_rect();
+    QCOMPARE(v.left(), kSidePanelWidth);
+    QCOMPARE(v.top(), kStatusLineHeight);
+    QCOMPARE(v.right() + 1, w.view_widget()->width());
+    QCOMPARE(v.bottom() + 1, w.view_widget()->height());
+    QTRY_VERIFY(w.view_widget()->paint_count() > 0);
+    QCOMPARE(w.surface().size(), w.view_widget()->size());
+    QVERIFY(w.status_font_height() >= 13);
+  }
+
+  void statusFontFromTheCommandLine() {
+    MainWindow w(false, 21);
+    QCOMPARE(w.status_font_height(), 21);
+    QCOMPARE(w.status_font().pixelSize(), 21);
+  }
+
+  void timersByNumber() {
+    MainWindow w(false, 0);
+    int ticks = 0;
+    w.set_timer_handler(3, [&] {
+      ++ticks;
+      w.timer_kill(3);
+    });
+    w.timer_set(3, 5);
+    QVERIFY(w.timer_armed(3));
+    QVERIFY(!w.timer_armed(4));
+    QTRY_COMPARE(ticks, 1);
+    QVERIFY(!w.timer_armed(3));
+    // Numbers outside 1..7 are ignored.
+    w.timer_set(0, 5);
+    w.timer_set(8, 5);
+    QVERIFY(!w.timer_armed(0));
+    QVERIFY(!w.timer_armed(8));
+    QVERIFY(w.timer(8) == nullptr);
+  }
+
+  void firstPaintArmsThePendingBatch() {
+    g_batch.batch_pending = 1;
+    MainWindow w(false, 0);
+    QVERIFY(!w.timer_armed(7));
+    w.show();
+    QTRY_VERIFY(w.timer_armed(7));
+    QCOMPARE(g_batch.batch_pending, 0);
+    QCOMPARE(w.timer(7)->interval(), 10);
+  }
+
+  void noDisplayArmsTheBatchOnItsFirstSize() {
+    g_batch.batch_pending = 1;
+    MainWindow w(true, 0);
+    w.handle_first_size();
+    QVERIFY(w.timer_armed(7));
+    QCOMPARE(w.timer(7)->interval(), 100);
+    QVERIFY(!w.isVisible());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
