@@ -61,16 +61,16 @@ bool stl_size_grid(double pitch) {
   return true;
 }
 
-void stl_calc_z(const std::vector<StlFacet>& facets) {
+void stl_calc_z(const std::vector<StlFacet>& facets, void (*pump)()) {
   WorkGrid& g = g_work_grid;
   if (!g.z) return;
   stl_rasterize_facets(facets, current_spec(), g_load_rotation.on != 0, static_cast<float>(g.work_min[2]),
-                       g.z);
+                       g.z, pump);
   g.work_state = 2;
   g.base_z = g.work_min[2];
 }
 
-void stl_calc_model_z(const std::vector<StlFacet>& facets, float fill, float* heights) {
+void stl_calc_model_z(const std::vector<StlFacet>& facets, float fill, float* heights, void (*pump)()) {
   if (!heights || g_work_grid.cells <= 0) return;
-  stl_rasterize_facets(facets, current_spec(), g_load_rotation.on != 0, fill, heights);
+  stl_rasterize_facets(facets, current_spec(), false, fill, heights, pump);
 }

@@ -16,8 +16,11 @@ bool stl_scan_bounds(const std::vector<StlFacet>& facets);
 // Z := box maximum Z. False (grid unchanged) when the counts do not fit a grid.
 bool stl_size_grid(double pitch);
 
-// The workpiece heights from the facets (fill: the bottom Z); workpiece state 2, base Z := bottom Z.
-void stl_calc_z(const std::vector<StlFacet>& facets);
+// The workpiece heights from the facets (fill: the bottom Z); workpiece state 2, base Z := bottom Z. pump
+// (optional) is called once per facet.
+void stl_calc_z(const std::vector<StlFacet>& facets, void (*pump)() = nullptr);
 
-// Model heights on the current grid (basic model: fill -100000; merge model: fill the bottom Z).
-void stl_calc_model_z(const std::vector<StlFacet>& facets, float fill, float* heights);
+// Model heights on the current grid, never rotated (basic model: fill -100000; merge model: fill the
+// bottom Z).
+void stl_calc_model_z(const std::vector<StlFacet>& facets, float fill, float* heights,
+                      void (*pump)() = nullptr);
