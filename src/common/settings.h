@@ -31,6 +31,7 @@ inline constexpr int kSyncMaxSlots = 8;
 struct InitialPlacement {
   int ref[3] = {-1, -1, -1};
   double value[3][3] = {{100, 0, 0}, {200, 0, 0}, {50, 0, 0}};
+  bool operator==(const InitialPlacement&) const = default;
 };
 
 // How the difference to the basic model is marked (the six "DIFFERENCE" keys from "DIFFERENCE AREA" to
@@ -44,6 +45,7 @@ struct DifferenceSettings {
   int within_margin_unmarked = 1;  // "DIFFERENCE KEEP SAME COLOR": 1 (not "YES") cells within the margin lose
                                    // the mark, 0 ("YES") they keep it
   double offset_mm = 0;            // "DIFFERENCE OFFSET"
+  bool operator==(const DifferenceSettings&) const = default;
 };
 
 struct Settings {
@@ -245,6 +247,8 @@ struct Settings {
   std::string sync_share_name = "ZIDEZAVAVI";  // "SHARE NAME" of [Sync], stored as read
   int sync_total = 0;                          // "SYNC TOTAL", 0..kSyncMaxSlots
   int sync_slot = 0;                           // "SYNC NO" - 1, 0..kSyncMaxSlots - 1
+
+  bool operator==(const Settings&) const = default;
 };
 extern Settings g_settings;
 

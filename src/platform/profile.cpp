@@ -133,7 +133,9 @@ std::string write_target(const std::string& path) {
   return path;
 }
 
-bool write_atomically(const std::string& path, std::string_view bytes) {
+}  // namespace
+
+bool profile_replace_file(const std::string& path, std::string_view bytes) {
   const std::string target = write_target(path);
   fs::path dir = fs::path(target).parent_path();
   std::string tmpl = (dir.empty() ? std::string(".") : dir.string()) + "/." +
@@ -168,8 +170,6 @@ bool write_atomically(const std::string& path, std::string_view bytes) {
   if (!ok) ::unlink(name.data());
   return ok;
 }
-
-}  // namespace
 
 bool ProfileFile::load(const std::string& path) {
   std::string text;
@@ -298,14 +298,19 @@ bool profile_set_in_text(std::string& text, std::string_view section, std::strin
   return true;
 }
 
+bool profile_read_text(const std::string& path, std::string& text) {
+  if (read_whole_file(path, text)) return true;
+  text.clear();
+  return false;
+}
+
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
                           const std::string& path) {
   std::string text;
   std::error_code ec;
-  if (!read_whole_file(path, text)) {
-    if (fs::exists(path, ec)) return false;  // present but unreadable: never replace it blindly
-    text.clear();
+  if (!profile_read_text(path, text) && fs::exists(path, ec)) {
+    return false;  // present but unreadable: never replace it blindly
   }
   if (!profile_set_in_text(text, section, key, value)) return false;
-  return write_atomically(path, text);
+  return profile_replace_file(path, text);
 }

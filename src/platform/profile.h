@@ -59,6 +59,13 @@ int profile_get_int(std::string_view section, std::string_view key, int def, con
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
                           const std::string& path);
 
+// The whole file into text; false when it cannot be read (text is then empty).
+bool profile_read_text(const std::string& path, std::string& text);
+
+// Replaces the file at path by bytes as profile_write_string does (temporary file in the same folder, then a
+// rename; a symbolic link's target is replaced; the old file's permissions are kept).
+bool profile_replace_file(const std::string& path, std::string_view bytes);
+
 // The text of a profile file with key = value set as profile_write_string does it; false when the section
 // or key is not writable.
 bool profile_set_in_text(std::string& text, std::string_view section, std::string_view key,
