@@ -519,7 +519,7 @@ struct Parser {
 
   void word_t(const char* p) {
     if (g_controller.is_siemens) {
-      const char* eq = nc_skip_blanks_expect(p + 1, '=');
+      const char* eq = nc_skip_blanks_expect(p, '=');
       if (eq) {
         const char* q = eq + 1;
         while (q < e && (*q == ' ' || *q == '\t')) ++q;

@@ -100,6 +100,8 @@ void expand_cycle() {
   in.g83_approach = s.osp_cycle_d_g83 >= 0 ? s.osp_cycle_d_g83 : g_controller.g83_retract;
   in.one_feed = s.run_mode == 2 || s.run_mode == 3;
   nc_expand_drill_cycle(in, s.cycle_points);
+  // A stored cycle runs once per M99; the blocks after it only position.
+  if (heid) s.cycle = 80;
   if (s.cycle_points.status == 1) nc_warn("repeated cycle cut short: too many holes in one block");
 }
 

@@ -167,3 +167,36 @@ TEST_F(BlockParserTest, MacroCallsAreIgnoredWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Garbage programs in every dialect end (by the end of the file or an alarm) and never produce a NaN.
+TEST_F(BlockParserTest, GarbageProgramsEndCleanly) {
+  const std::string alphabet = "GXYZIJKRPQLDHFMTNOSCAB0123456789..--+ ()/<>%;=\"\t\r\x80\xff";
+  unsigned seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  const int dialects[] = {0, 1, 11};
+  for (int round = 0; round < 12; ++round) {
+    SetUp();
+    g_controller.nc_dialect = dialects[round % 3];
+    g_controller.is_siemens = round % 4 == 0;
+    g_controller.run_type_memory = round % 2;
+    g_controller.decimal_point = round % 5 == 0 ? 0 : 3;
+    std::string program;
+    for (int line = 0; line < 300; ++line) {
+      int len = static_cast<int>(next() % 40);
+      for (int i = 0; i < len; ++i) program += alphabet[next() % alphabet.size()];
+      program += '\n';
+    }
+    auto lines = trace(program);
+    ASSERT_FALSE(lines.empty());
+    const std::string& last = lines.back();
+    EXPECT_TRUE(last.rfind("END", 0) == 0 || last.rfind("ALARM", 0) == 0) << last;
+    for (const std::string& l : lines) EXPECT_EQ(l.find("nan"), std::string::npos) << l;
+  }
+}
+
+}  // namespace
