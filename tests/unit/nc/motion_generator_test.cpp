@@ -11,10 +11,12 @@ TEST_F(MotionGeneratorTest, ReferenceReturnGoesThroughTheIntermediatePoint) {
   g_controller.ref_points[0] = RefPoint{1, 0, 0, 100};
   set_start(10, 0, 5);
   auto lines = trace("G90 G28 Z20.\nG29 Z3.\n");
-  EXPECT_EQ(lines[0], "RAPID line=1 gen=0 moved=0 from=10.0000,0.0000,5.0000 to=10.0000,0.0000,20.0000 "
-                      "feed=0.0000 alarm=0");
-  EXPECT_EQ(lines[1], "RAPID line=1 gen=0 moved=0 from=10.0000,0.0000,20.0000 to=10.0000,0.0000,100.0000 "
-                      "feed=0.0000 alarm=0");
+  EXPECT_EQ(lines[0],
+            "RAPID line=1 gen=0 moved=0 from=10.0000,0.0000,5.0000 to=10.0000,0.0000,20.0000 "
+            "feed=0.0000 alarm=0");
+  EXPECT_EQ(lines[1],
+            "RAPID line=1 gen=0 moved=0 from=10.0000,0.0000,20.0000 to=10.0000,0.0000,100.0000 "
+            "feed=0.0000 alarm=0");
   EXPECT_EQ(targets(lines).back(), "RAPID 10.0000,0.0000,3.0000");
   SetUp();
   set_start(10, 0, 5);
@@ -32,8 +34,9 @@ TEST_F(MotionGeneratorTest, ReferenceReturnKeepsTheModalMotion) {
 TEST_F(MotionGeneratorTest, BlocksWithoutCoordinatesStayInPlace) {
   set_start(1, 2, 3);
   auto lines = trace("S1000 M03\n");
-  EXPECT_EQ(lines[0], "RAPID line=1 gen=0 moved=0 from=1.0000,2.0000,3.0000 to=1.0000,2.0000,3.0000 "
-                      "feed=0.0000 alarm=0");
+  EXPECT_EQ(lines[0],
+            "RAPID line=1 gen=0 moved=0 from=1.0000,2.0000,3.0000 to=1.0000,2.0000,3.0000 "
+            "feed=0.0000 alarm=0");
   EXPECT_EQ(g_nc_state.spindle_dir, 1);
   EXPECT_EQ(g_nc_state.spindle_speed, 1000);
 }
@@ -67,8 +70,8 @@ TEST_F(MotionGeneratorTest, OspWorkCoordinateAndCall) {
   dir_.write("SUB1", "G01 X3. F100\nRTS\nG01 X9.\n");
   auto lines = trace("G15 H1\nG01 X10. F100\nCALL SUB1\nG01 Y1.\n");
   EXPECT_DOUBLE_EQ(g_nc_state.work_origin[0], 100.0);
-  EXPECT_EQ(targets(lines), (Lines{"LINE 10.0000,0.0000,0.0000", "LINE 3.0000,0.0000,0.0000",
-                                   "LINE 3.0000,1.0000,0.0000"}));
+  EXPECT_EQ(targets(lines),
+            (Lines{"LINE 10.0000,0.0000,0.0000", "LINE 3.0000,0.0000,0.0000", "LINE 3.0000,1.0000,0.0000"}));
 }
 
 TEST_F(MotionGeneratorTest, HeidenhainStoredCycleRunsAtM99Once) {
@@ -76,10 +79,11 @@ TEST_F(MotionGeneratorTest, HeidenhainStoredCycleRunsAtM99Once) {
   g_controller.is_heidenhain = true;
   g_controller.is_fanuc = false;
   auto t = targets(trace("G83 P01 2 P02 -6 P03 3\nG00 X5.\nM99\nX8.\n"));
-  EXPECT_EQ(t, (Lines{"RAPID 5.0000,0.0000,0.0000", "LINE 5.0000,0.0000,-3.0000", "RAPID 5.0000,0.0000,0.0000",
-                      "RAPID 5.0000,0.0000,-2.4000", "LINE 5.0000,0.0000,-6.0000", "RAPID 5.0000,0.0000,0.0000",
-                      "RAPID 5.0000,0.0000,-5.4000", "LINE 5.0000,0.0000,-8.0000", "RAPID 5.0000,0.0000,0.0000",
-                      "RAPID 8.0000,0.0000,0.0000"}));
+  EXPECT_EQ(t,
+            (Lines{"RAPID 5.0000,0.0000,0.0000", "LINE 5.0000,0.0000,-3.0000", "RAPID 5.0000,0.0000,0.0000",
+                   "RAPID 5.0000,0.0000,-2.4000", "LINE 5.0000,0.0000,-6.0000", "RAPID 5.0000,0.0000,0.0000",
+                   "RAPID 5.0000,0.0000,-5.4000", "LINE 5.0000,0.0000,-8.0000", "RAPID 5.0000,0.0000,0.0000",
+                   "RAPID 8.0000,0.0000,0.0000"}));
 }
 
 }  // namespace
