@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "nc/check_run.h"
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
@@ -245,41 +246,18 @@ void change_tool(int pocket) {
   tool_select(pocket, 1, g_work_grid.pitch);
 }
 
+bool pocket_defined(int pocket) {
+  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
+}
+
 // A tool word of the block, by the machine's tool changer.
 void handle_tool_word() {
   NcState& nc = g_nc_state;
   if (!nc.tool_requested) return;
   nc.tool_requested = 0;
-  const int t = nc.tool;
-  const bool m06 = nc.motion.m_code == 6;
-  auto prepare = [&](int pocket) {
-    if (tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined && pocket != g_run.prepared_pocket) {
-      g_run.prepared_pocket = pocket;
-    }
-  };
-  switch (g_machine.atc_type) {
-    case 1:
-      change_tool(t);
-      break;
-    case 3:
-      if (m06 && nc.motion.t_value > 0) {
-        const int previous = g_run.prepared_pocket;
-        prepare(t);
-        change_tool(previous);
-      } else if (m06) {
-        change_tool(t);
-      } else {
-        prepare(t);
-      }
-      break;
-    default:
-      if (m06) {
-        change_tool(t);
-      } else {
-        prepare(t);
-      }
-      break;
-  }
+  const int pocket = nc_atc_decide(g_machine.atc_type, nc.tool, nc.motion.m_code == 6, nc.motion.t_value > 0,
+                                   g_run.prepared_pocket, pocket_defined);
+  if (pocket >= 0) change_tool(pocket);
 }
 
 bool setup_run(int id) {
