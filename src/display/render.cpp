@@ -44,6 +44,12 @@ struct PolygonBatch {
 
 PolygonBatch g_batch;
 
+// A thinned cell: corner grid point and steps.
+struct CellRef {
+  int ix, iy, dx, dy;
+};
+std::vector<CellRef> g_near_cells;
+
 inline CanvasPoint screen_point(const WorkGrid& g, std::int64_t k) {
   return {g.screen[k], g.screen[g.cells + k]};
 }
@@ -502,9 +508,24 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
   // E: R and every cell with a corner in R, whose picture may have changed with that corner; a cell over a
   // steep wall reaches far beyond one cell size on screen.
   long long left = r_left, right = r_right, top = r_top, bottom = r_bottom;
+  // Cells near R, in painter's order: when E stays inside their reach only they need a second look.
+  const long long reach = 4 * m + 8;
+  const long long n_left = r_left - reach, n_right = r_right + reach, n_top = r_top - reach,
+                  n_bottom = r_bottom + reach;
+  std::vector<CellRef>& near = g_near_cells;
+  near.clear();
   walk_cells([&](int ix, int iy, int dx, int dy) {
     CanvasPoint p[4];
     load_cell(g, ix, iy, dx, dy, p);
+    bool a = false, b = false, c = false, e = false;
+    for (const CanvasPoint& q : p) {
+      a |= q.x >= n_left;
+      b |= q.x <= n_right;
+      c |= q.y >= n_top;
+      e |= q.y <= n_bottom;
+    }
+    if (!(a && b && c && e)) return;
+    near.push_back({ix, iy, dx, dy});
     bool touched = false;
     for (const CanvasPoint& q : p)
       touched |= q.x >= r_left && q.x <= r_right && q.y >= r_top && q.y <= r_bottom;
@@ -523,7 +544,7 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
   if (area.empty()) return none;
   canvas.set_clip(area);
   canvas.fill_rect(area, g_display_pens.background);
-  walk_cells([&](int ix, int iy, int dx, int dy) {
+  auto redraw = [&](int ix, int iy, int dx, int dy) {
     CanvasPoint p[4];
     if (!load_cell(g, ix, iy, dx, dy, p)) return;
     bool right_of_left = false, left_of_right = false, below_top = false, above_bottom = false;
@@ -534,7 +555,12 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
       above_bottom |= q.y <= bottom;
     }
     if (right_of_left && left_of_right && below_top && above_bottom) view_draw_cell(canvas, ix, iy, dx, dy);
-  });
+  };
+  if (left >= n_left && right <= n_right && top >= n_top && bottom <= n_bottom) {
+    for (const CellRef& c : near) redraw(c.ix, c.iy, c.dx, c.dy);
+  } else {
+    walk_cells(redraw);
+  }
   view_build_wall_outlines();
   const DisplayGrid& dg = g_display_grid;
   const int sector = g_view_state.sector;

@@ -1,5 +1,7 @@
 #include "display/render.h"
 
+#include <QCoreApplication>
+
 #include "display/png_capture.h"
 #include "display_fixture.h"
 #include "support/test_support.h"
@@ -87,6 +89,37 @@ TEST_F(RenderTest, SavedPictureEqualsTheBackBuffer) {
   QImage back(QString::fromStdString(path));
   ASSERT_EQ(back.size(), QSize(kWidth, kHeight));
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
+}
+
+}  // namespace
+
+namespace {
+
+int g_hook_calls = 0;
+
+TEST_F(RenderTest, PaintCopiesTheViewAndPostsTheFirstPaintHook) {
+  static int argc = 1;
+  static char name[] = "render_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  make_grid(41, 41, 1.0, [](int, int) { return 10.0f; });
+  view_set_rect(20, 10, kWidth, kHeight);
+  set_view(315, 45);
+  g_first_paint_hook = [] { ++g_hook_calls; };
+  QImage back = canvas_make_image(kWidth, kHeight, qRgb(9, 9, 9));
+  QImage surface = canvas_make_image(kWidth, kHeight, qRgb(7, 7, 7));
+  ImageCanvas window(surface);
+  view_paint(back, window, true);
+  EXPECT_EQ(g_hook_calls, 0);                     // not from inside the paint
+  EXPECT_EQ(surface.pixel(5, 5), qRgb(7, 7, 7));  // outside the view rectangle
+  EXPECT_EQ(surface.pixel(at(20, 20, 10)), qRgb(127, 127, 255));
+  EXPECT_EQ(surface.pixel(kWidth - 2, kHeight - 2), qRgb(255, 255, 255));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g_hook_calls, 1);
+  view_paint(back, window, false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g_hook_calls, 1);
+  g_first_paint_hook = nullptr;
 }
 
 }  // namespace
