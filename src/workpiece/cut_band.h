@@ -89,6 +89,10 @@ struct BandState {
   void begin(const ReqLengths& start, int nx);
 };
 
+// When set, asked before each worker thread is started; true refuses the start as the system would when
+// it has no thread to give (tests of the fallback).
+extern bool (*g_refuse_worker_start)(int band);
+
 // Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules).
 void cut_rows(BandState& bs, const StepCtx& c, bool radius);
 

@@ -300,6 +300,8 @@ double box_radius(int clearance_mode, double tip_z, double top_z) {
 
 namespace cut_detail {
 
+bool (*g_refuse_worker_start)(int band) = nullptr;
+
 // Fills the step constants from the parameters, the tool and the motion.
 void fill_step_ctx(StepCtx& c) {
   const CutParams& q = g_cut_params;
@@ -467,6 +469,8 @@ void cut_threads_start() {
     auto w = std::make_unique<Worker>();
     w->band = i;
     try {
+      if (cut_detail::g_refuse_worker_start && cut_detail::g_refuse_worker_start(i))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       w->thread = std::thread(worker_main, w.get());
     } catch (const std::system_error&) {
       if (!e.logged_thread_failure) {

@@ -42,3 +42,23 @@ TEST(SharedMemory, ZeroSizeIsRefused) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <sys/mman.h>
+
+namespace {
+
+TEST(SharedMemory, ObjectOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to hand an object to another user";
+  const std::string name = unique_name("foreign");
+  const int fd = shm_open(shared_memory_system_name(name).c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+  close(fd);
+  SharedMemory a;
+  EXPECT_FALSE(a.open(name, 64));
+  EXPECT_FALSE(a.is_open());
+  shared_memory_remove(name);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cut_fixture.h"
+#include "workpiece/cut_band.h"
 #include "workpiece/grid_projection.h"
 
 namespace {
@@ -141,6 +142,28 @@ TEST_P(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
     }
     EXPECT_EQ(out.marks_state, ref.marks_state);
   }
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+bool refuse_band_one(int band) {
+  return band == 1;
+}
+
+TEST(CutThreadsFallback, RefusedWorkerLeavesItsBandToTheCaller) {
+  const RunOutput ref = run_program(0, false);
+  cut_detail::g_refuse_worker_start = refuse_band_one;
+  const RunOutput out = run_program(4, false);
+  cut_detail::g_refuse_worker_start = nullptr;
+  EXPECT_TRUE(out.z == ref.z);
+  EXPECT_TRUE(out.attr == ref.attr);
+  EXPECT_TRUE(out.steps == ref.steps);
+  g_cut_settings.threadnc = 4;
+  cut_detail::g_refuse_worker_start = refuse_band_one;
+  cut_threads_start();
+  cut_detail::g_refuse_worker_start = nullptr;
+  EXPECT_EQ(cut_threads_running(), 2);
   cut_reset();
   work_grid_reset();
   tool_profile_reset();

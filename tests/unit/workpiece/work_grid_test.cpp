@@ -91,3 +91,33 @@ TEST_F(WorkGridTest, BasicModelAllocation) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(WorkGridShare, FailedLineNumberMappingLeavesNoGrid) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to hand an object to another user";
+  work_grid_reset();
+  const std::string name = "morvex_test_topn" + std::to_string(getpid());
+  const int fd = shm_open(shared_memory_system_name(name + "_TOPN").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+  close(fd);
+  g_work_grid.share_mode = true;
+  g_work_grid.share_name = name;
+  ASSERT_TRUE(work_grid_set_size(11, 11, 1.0));
+  EXPECT_EQ(work_grid_alloc(1), 0);
+  EXPECT_EQ(g_work_grid.z_a, nullptr);
+  EXPECT_EQ(g_work_grid.attr_a, nullptr);
+  EXPECT_EQ(g_work_grid.z_b, nullptr);
+  EXPECT_EQ(g_work_grid.screen, nullptr);
+  EXPECT_EQ(g_work_grid.coord, nullptr);
+  EXPECT_FALSE(g_work_grid.shm_z.is_open());
+  work_grid_reset();
+  for (const char* s : {"_TOP", "_TOPC", "_TOPN"}) shared_memory_remove(name + s);
+}
+
+}  // namespace
