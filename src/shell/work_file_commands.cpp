@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/colors.h"
+#include "common/language.h"
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/progress.h"
@@ -286,6 +287,12 @@ void finish_load() {
 }
 
 }  // namespace
+
+void work_file_init_from_settings() {
+  g_work_file.basic_model_path = g_settings.basic_model_path;
+  g_work_file.fixed_basic_model = !g_settings.basic_model_path.empty();
+  g_dmf_value_int = g_settings.value_type_int;
+}
 
 void work_file_reset() {
   const WorkFileHost keep = g_work_file_host;

@@ -25,7 +25,7 @@ enum class WorkNameSource { dialog, drop, command_line };
 // What the commands need from the window and the view; installed by the main window, faked by tests. Unset
 // entries are skipped (a question unanswered counts as No).
 struct WorkFileHost {
-  std::function<bool()> english;  // the English texts are in use
+  std::function<bool()> english;  // the English texts are in use (unset: g_english)
   std::function<void(const std::string& text, const std::string& caption)> message;  // topmost message box
   std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
   std::function<void(const std::string& line)> log_line;  // a batch log entry (logging batch modes)
@@ -64,6 +64,10 @@ struct WorkFileState {
   std::string image_name;  // proposed by the image save: the loaded file's name without folder and extension
 };
 extern WorkFileState g_work_file;
+
+// Takes the start-up settings: the configured basic model (fixed until command 32851 chooses another) and
+// "VALUE TYPE".
+void work_file_init_from_settings();
 
 // Back to the start values (host entries stay); for tests.
 void work_file_reset();
