@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "common/language.h"
+
 // The message pump of long loops. A run, the workpiece offset, an STL import and other long loops execute
 // inside one command on the UI thread; they call ui_pump_messages often, and it lets the window system in
 // about every kPumpIntervalMs of loop time: the window keeps painting and the run keys (abort, stop, TAB)
@@ -10,9 +12,6 @@
 // The toolkit side is installed by the shell as a hook, so that every layer may call the pump.
 
 constexpr long long kPumpIntervalMs = 30;
-
-// The English interface flag (1 English, 0 Japanese), set at start-up by the language module.
-extern int g_english;
 
 struct PumpState {
   long long last_ms = 0;     // clock of the last pump

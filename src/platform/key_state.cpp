@@ -16,10 +16,10 @@ bool valid(int vk) {
 
 }  // namespace
 
-void key_state_set(int vk, bool down) {
+void key_state_set(int vk, bool down, bool latch) {
   if (!valid(vk)) return;
   g_down[vk].store(down, std::memory_order_relaxed);
-  if (down) g_latched[vk].store(true, std::memory_order_relaxed);
+  if (down && latch) g_latched[vk].store(true, std::memory_order_relaxed);
 }
 
 bool key_state_down(int vk) {

@@ -14,8 +14,10 @@ constexpr int kVkEscape = 27;
 constexpr int kVkSpace = 32;
 constexpr int kKeyStateSize = 256;
 
-// Records a press (down) or release of key vk; codes outside 0..255 are ignored.
-void key_state_set(int vk, bool down);
+// Records a press (down) or release of key vk; codes outside 0..255 are ignored. A press with latch set is
+// also remembered until key_state_pressed asks for it (the shell latches only presses made during a long
+// loop, so that a key pressed before a run does not act on it).
+void key_state_set(int vk, bool down, bool latch = true);
 
 // True while key vk is held.
 bool key_state_down(int vk);

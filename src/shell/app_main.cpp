@@ -20,11 +20,12 @@
 #include "shell/app_signals.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/run_controller.h"
 #include "shell/run_gate.h"
+#include "shell/run_ui_hooks.h"
 #include "shell/startup_stubs.h"
 #include "workpiece/work_grid.h"
 
-int g_exit_code_flag = 0;
 int g_wheel_mode = 0;
 
 namespace {
@@ -174,6 +175,7 @@ int app_main(int argc, char** argv) {
   MainWindow* window = app_create_main_window();
   RunGate gate(window, g_no_display != 0);
   AppSignals signal_watch;
+  run_ui_install(window);
   window->set_timer_handler(7, [window] {
     if (!window->timer_armed(7)) return;
     window->timer_kill(7);
@@ -186,5 +188,6 @@ int app_main(int argc, char** argv) {
 
   delete window;
   shut_down();
-  return g_exit_code_flag == -1 ? 255 : 0;
+  // A run ended with the abort key under /X5, /X6 or /X7 ends the process with -1, seen as 255.
+  return g_run.exit_code_minus_one ? 255 : 0;
 }

@@ -4,9 +4,5 @@
 // Returns the process exit status (255 for an aborted logging batch run, otherwise 0).
 int app_main(int argc, char** argv);
 
-// -1 when a run was ended with the abort key while the command line carried /X5, /X6 or /X7 (set by the run
-// controller); otherwise 0. The process then exits with 255.
-extern int g_exit_code_flag;
-
 // How the mouse wheel arrives: 2, the window system's own wheel events (every platform Qt runs on has them).
 extern int g_wheel_mode;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/message_pump.h"
@@ -148,9 +149,12 @@ bool RunGate::main_window_active() const {
 void RunGate::loop_ended() {
   if (!close_pending_) return;
   close_pending_ = false;
-  // The loop that met the close request has run its end sequence; the close itself comes from the event
-  // loop, after the command that held the loop has returned.
-  if (main_window_) QMetaObject::invokeMethod(main_window_, "close", Qt::QueuedConnection);
+  // The loop that met the close request ends through its abort; the close itself comes once the program is
+  // back in its event loop (timers never fire inside the pump), after the command that held the loop.
+  if (main_window_)
+    QTimer::singleShot(0, main_window_, [w = main_window_] {
+      if (w) w->close();
+    });
 }
 
 bool RunGate::eventFilter(QObject* watched, QEvent* event) {
@@ -162,17 +166,17 @@ bool RunGate::eventFilter(QObject* watched, QEvent* event) {
         type == QEvent::MouseButtonRelease || type == QEvent::MouseMove || type == QEvent::Wheel) {
       if (main_window_active()) {
         const auto* input = static_cast<QInputEvent*>(event);
-        key_state_set(kVkCtrl, input->modifiers() & Qt::ControlModifier);
-        key_state_set(kVkShift, input->modifiers() & Qt::ShiftModifier);
+        key_state_set(kVkCtrl, input->modifiers() & Qt::ControlModifier, gated);
+        key_state_set(kVkShift, input->modifiers() & Qt::ShiftModifier, gated);
         if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
           const auto* key = static_cast<QKeyEvent*>(event);
           // Auto-repeat sends release and press pairs while the key is held: the key stays down.
           if (!(type == QEvent::KeyRelease && key->isAutoRepeat())) {
             const int vk = run_gate_key_code(key->key());
-            if (vk) key_state_set(vk, type == QEvent::KeyPress);
+            if (vk) key_state_set(vk, type == QEvent::KeyPress, gated);
             // Ctrl with Pause is Break.
             if (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier))
-              key_state_set(kVkBreak, type == QEvent::KeyPress);
+              key_state_set(kVkBreak, type == QEvent::KeyPress, gated);
           }
         }
       }

@@ -7,7 +7,8 @@ class QWidget;
 
 // The gate of long loops on the UI thread. An application event filter that
 //  - records key presses and releases into the key-state table while the main window is active (Ctrl and
-//    Shift also from the modifiers of every input event), and forgets every key when it is deactivated;
+//    Shift also from the modifiers of every input event; presses are latched only inside the gate), and
+//    forgets every key when it is deactivated;
 //  - while a long loop runs (UiLongLoop) or the pump is inside the event loop, swallows user input (keys,
 //    mouse, wheel, touch, drops, shortcuts, context menus), so that no command re-enters the loop, and turns
 //    a close request of the main window into an abort request; the close follows when the outermost loop

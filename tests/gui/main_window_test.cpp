@@ -3,8 +3,17 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
+
+#include "common/message_pump.h"
+#include "platform/key_state.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/run_controller.h"
+#include "shell/run_gate.h"
+#include "shell/run_ui_hooks.h"
+#include "shell/top_windows.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -65,6 +74,40 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(w.timer_armed(7));
     QCOMPARE(g_batch.batch_pending, 0);
     QCOMPARE(w.timer(7)->interval(), 10);
+  }
+
+  void runKeysAnswerWithoutAnExplicitPump() {
+    key_state_reset();
+    MainWindow w(false, 0);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    RunGate gate(&w, false);
+    run_ui_install(&w);
+    QVERIFY(g_pump.enabled);
+    QCoreApplication::postEvent(w.view_widget(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    QElapsedTimer clock;
+    clock.start();
+    bool seen = false;
+    while (!seen && clock.elapsed() < 100) seen = g_run_ui.key_down(kVkTab);
+    QVERIFY(seen);
+    // Timer 5 belongs to the run.
+    g_run_ui.arm_timer5(500);
+    QVERIFY(w.timer_armed(5));
+    g_run_ui.kill_timer5();
+    QVERIFY(!w.timer_armed(5));
+    g_run_ui = RunUi{};
+    message_pump_reset();
+  }
+
+  void countsTheOtherTopLevelWindows() {
+    MainWindow w(false, 0);
+    w.show();
+    const int before = env_count_top_windows(&w);
+    QWidget other;
+    other.show();
+    QCOMPARE(env_count_top_windows(&w), before + 1);
   }
 
   void noDisplayArmsTheBatchOnItsFirstSize() {

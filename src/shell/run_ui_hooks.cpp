@@ -1,0 +1,21 @@
+#include "shell/run_ui_hooks.h"
+
+#include "common/message_pump.h"
+#include "platform/key_state.h"
+#include "shell/main_window.h"
+#include "shell/run_controller.h"
+#include "shell/startup_stubs.h"
+
+void run_ui_install(MainWindow* window) {
+  // The key table fills only while events are handled: a look at a key lets the pump in first (at most once
+  // per pump interval), so that a long move still sees its keys.
+  g_run_ui.key_down = [](int key) {
+    ui_pump_messages();
+    return key_state_pressed(key);
+  };
+  g_run_ui.pump = [] { ui_pump_messages(); };
+  g_run_ui.arm_timer5 = [window](int ms) { window->timer_set(5, ms); };
+  g_run_ui.kill_timer5 = [window] { window->timer_kill(5); };
+  g_run_ui.title = [] { ui_update_title(); };
+  window->set_timer_handler(5, [] { run_timer5_tick(); });
+}

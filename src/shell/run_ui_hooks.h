@@ -1,0 +1,7 @@
+#pragma once
+
+class MainWindow;
+
+// Connects the run controller to the main window: the run keys from the key-state table (the window must be
+// in front; SIGINT and SIGTERM count as the abort key), the message pump, timer 5 and the title.
+void run_ui_install(MainWindow* window);
