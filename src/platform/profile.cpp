@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/number.h"
+#include "platform/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +46,14 @@ std::string_view unquote(std::string_view v) {
   return v;
 }
 
+// At most buffer_size - 1 bytes, never ending inside a UTF-8 character.
 std::string cut(std::string_view s, int buffer_size) {
   if (buffer_size <= 0) return {};
-  if (s.size() > size_t(buffer_size - 1)) s = s.substr(0, size_t(buffer_size - 1));
+  if (s.size() > size_t(buffer_size - 1)) {
+    size_t n = size_t(buffer_size - 1);
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s = s.substr(0, n);
+  }
   return std::string(s);
 }
 
@@ -181,11 +187,12 @@ bool ProfileFile::load(const std::string& path) {
   return true;
 }
 
-void ProfileFile::load_text(std::string_view text) {
+void ProfileFile::load_text(std::string_view bytes) {
+  const std::string text = text_to_utf8(bytes);
   sections_.clear();
   Section* current = nullptr;
   for (const Line& line : split_lines(text)) {
-    LineKind k = classify(text.substr(line.begin, line.content_end - line.begin));
+    LineKind k = classify(std::string_view(text).substr(line.begin, line.content_end - line.begin));
     if (k.section) {
       sections_.push_back({std::string(k.name), {}});
       current = &sections_.back();

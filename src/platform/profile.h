@@ -18,9 +18,10 @@ class ProfileFile {
   // Reads the file; false (an empty profile) when it cannot be read.
   bool load(const std::string& path);
   // Takes the file's bytes as given.
-  void load_text(std::string_view text);
+  void load_text(std::string_view bytes);
 
-  // The value of the key, cut to buffer_size - 1 bytes; def (also cut) when the section or key is missing.
+  // The value of the key (UTF-8), cut to buffer_size - 1 bytes (at a character boundary); def (also cut) when
+  // the section or key is missing.
   std::string get_string(std::string_view section, std::string_view key, std::string_view def,
                          int buffer_size = 256) const;
   // The value of the key as a signed decimal integer (digits after an optional sign, anything after them

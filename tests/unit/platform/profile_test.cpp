@@ -72,6 +72,14 @@ TEST(ProfileRead, WindowsLineEndsAndByteOrderMarkReadTheSame) {
   EXPECT_EQ(win.get_int("Save", "X", 0), -20);
 }
 
+TEST(ProfileRead, ShiftJisValuesComeOutAsUtf8AndAreCutAtCharacters) {
+  ProfileFile sjis, utf8;
+  sjis.load_text("[Table]\nTarget_TTLdir=D:\\\x8D\x48\x8B\xEF\n");  // the folder name in Shift-JIS
+  EXPECT_EQ(sjis.get_string("Table", "Target_TTLdir", ""), "D:\\\xE5\xB7\xA5\xE5\x85\xB7");
+  utf8.load_text("[Table]\nName=\xE5\xB7\xA5\xE5\x85\xB7\n");
+  EXPECT_EQ(utf8.get_string("Table", "Name", "", 6), "\xE5\xB7\xA5");
+}
+
 TEST(ProfileRead, MissingFileGivesDefaults) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "absent.ini").string();
