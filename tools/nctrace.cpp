@@ -1,14 +1,17 @@
 // nctrace: prints what the NC interpreter makes of a program, one line per delivered motion (see
 // docs/nctrace.md for the format).
 //
-//   nctrace [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM
+//   nctrace [--settings FILE] [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common/controller_def.h"
+#include "common/language.h"
 #include "common/machine_def.h"
+#include "common/paths.h"
+#include "common/settings.h"
 #include "common/tool_tables.h"
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
@@ -43,14 +46,17 @@ bool parse_point(const char* text, double out[3]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string ctl, mtl, ttl, program;
+  std::string settings, ctl, mtl, ttl, program;
   double start[3] = {0, 0, 0};
+  bool start_given = false;
   int skips[10] = {};
   bool any_skip = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
-    if (a == "--ctl" && has_value) {
+    if (a == "--settings" && has_value) {
+      settings = argv[++i];
+    } else if (a == "--ctl" && has_value) {
       ctl = argv[++i];
     } else if (a == "--mtl" && has_value) {
       mtl = argv[++i];
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
       ttl = argv[++i];
     } else if (a == "--start" && has_value) {
       if (!parse_point(argv[++i], start)) return usage();
+      start_given = true;
     } else if (a == "--skip" && has_value) {
       int n = num_atoi(argv[++i]);
       if (n < 0 || n > 9) return usage();
@@ -73,12 +80,33 @@ int main(int argc, char** argv) {
   }
   if (program.empty()) return usage();
 
+  paths_init(argv[0]);
   controller_reset();
   machine_reset();
   tool_tables_reset();
+  TtlReadOptions tool_options;
+  if (!settings.empty()) {
+    // The settings file names the definition files (unless given here) and the start point.
+    CmdlineOverrides cmd;
+    cmd.settings_file = settings;
+    cmd.controller_file = ctl;
+    cmd.machine_file = mtl;
+    cmd.tool_file = ttl;
+    cmd.no_display = true;
+    ini_read_settings(cmd, 1);
+    const Settings& s = g_settings;
+    ctl = !s.ctl_path.empty() ? s.ctl_path : path_resolve_def_file(s.ctl_dir, s.controller_table);
+    mtl = !s.mtl_path.empty() ? s.mtl_path : path_resolve_def_file(s.mtl_dir, s.machine_table);
+    ttl = !s.ttl_path.empty() ? s.ttl_path : path_resolve_def_file(s.ttl_dir, s.tool_table);
+    tool_options.tool_base_point = s.tool_base_point;
+    tool_options.english = g_english != 0;
+    tool_options.work_pitch = s.work_pitch_mm;
+    if (!start_given)
+      for (int a = 0; a < 3; ++a) start[a] = s.control_point[a];
+  }
+  if (!ttl.empty()) ttl_read_file(ttl, tool_options);
   if (!ctl.empty()) ctl_read_file(ctl);
   if (!mtl.empty()) mtl_read_file(mtl);
-  if (!ttl.empty()) ttl_read_file(ttl, TtlReadOptions{});
   for (int n = 0; n < 10; ++n)
     if (skips[n]) g_controller.block_skip[n] = 1;
   if (any_skip) g_controller.block_skip_any = 1;
