@@ -32,8 +32,13 @@ inline void project_exact(const ViewProjection& v, double x, double y, double z,
   const double h = depth * cos_b + dz * sin_b;
   double g = k;
   const double a = v.angle_a;
-  if (v.perspective && a != 0.0 && a != 90.0 && a != 180.0 && a != 270.0) {
-    g = k * v.eye / (v.eye - (dz * cos_b - depth * sin_b));
+  if (v.perspective && a != 0.0 && a != 90.0 && a != 180.0 && a != 270.0 && v.eye > 0.0) {
+    // A point at or behind the eye has no image; it is put very far out in its own direction instead of
+    // being mirrored through the centre (or divided by zero).
+    const double min_den = v.eye * 1e-9;
+    double den = v.eye - (dz * cos_b - depth * sin_b);
+    if (!(den > min_den)) den = min_den;
+    g = k * v.eye / den;
   }
   px = v.screen_x + u * g;
   py = v.screen_y - h * g;

@@ -176,3 +176,27 @@ TEST_F(ViewSetupTest, FarPointsKeepTheirTruePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Perspective, PointBehindTheEyeStaysOnItsSide) {
+  ViewProjection v;
+  view_projection_set_angles(v, 315.0, 45.0);
+  v.screen_x = 200.5;
+  v.screen_y = 150.5;
+  v.eye = 300.0;
+  v.perspective = 1;
+  // Along the line of sight towards the viewer, 10 mm above it: at 500 mm the point lies behind the eye,
+  // and it stays above the centre as the near points of that line do.
+  std::int32_t sx, sy;
+  for (double s : {1.0, 100.0, 500.0, 5000.0}) {
+    view_project_int(v, s * 0.5, -s * 0.5, s * 0.70710678118654757 + 10.0, sx, sy);
+    EXPECT_LT(sy, 150) << s;
+  }
+  v.zoom = 0.0;
+  view_project_int(v, 10, 20, 30, sx, sy);
+  EXPECT_EQ(sx, 200);
+  EXPECT_EQ(sy, 150);
+}
+
+}  // namespace
