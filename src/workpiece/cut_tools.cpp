@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/tool_profile.h"
+#include "common/tool_tables.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 
@@ -35,7 +36,12 @@ void cut_kegaki_take_reference(const float* heights, int nx, int ny) {
   const WorkGrid& g = g_work_grid;
   const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
   const bool has_other = (heights == g.z_a && g.z_b) || (heights == g.z_b && g.z_a);
-  if (!heights || cells <= 0 || has_other) {
+  // Only a run that can scribe needs the copy (it doubles the heights' memory).
+  bool scriber = g_current_tool.tool.defined && g_current_tool.tool.type == kToolScriber;
+  for (const ToolRecord& t : g_tool_tables.tools) scriber = scriber || (t.defined && t.type == kToolScriber);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(cells) * sizeof(float);
+  const std::uint64_t available = work_available_memory();
+  if (!heights || cells <= 0 || has_other || !scriber || (available != 0 && bytes > available)) {
     cut_kegaki_release_reference();
     return;
   }

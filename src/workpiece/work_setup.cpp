@@ -123,6 +123,10 @@ void work_undo_swap() {
   WorkGrid& g = g_work_grid;
   if (!g.keep_backup || !g.z || !g.z_b || !g.attr_b) return;
   WorkUndoHeader& h = g_work_undo;
+  // Nothing saved yet (or a header that does not fit the arrays): there is nothing to go back to.
+  if (h.nx < 2 || h.ny < 2 || !(h.pitch > 0.0) ||
+      static_cast<std::size_t>(h.nx) * static_cast<std::size_t>(h.ny) > capacity_cells())
+    return;
   const int old_nx = g.nx, old_ny = g.ny;
   const double old_x0 = g.work_min[0], old_y0 = g.work_min[1];
   double* cp = live_control_point();
@@ -141,12 +145,8 @@ void work_undo_swap() {
   std::swap(g.work_max[0], h.max_x);
   std::swap(g.work_max[1], h.max_y);
   std::swap(g.work_max[2], h.top_z);
-  // A generation saved from an empty or inconsistent grid must not make the counts exceed the arrays.
-  if (h.nx >= 2 && h.ny >= 2 &&
-      static_cast<std::size_t>(h.nx) * static_cast<std::size_t>(h.ny) <= capacity_cells()) {
-    std::swap(g.nx, h.nx);
-    std::swap(g.ny, h.ny);
-  }
+  std::swap(g.nx, h.nx);
+  std::swap(g.ny, h.ny);
   g.base_z = g.work_min[2];
   g.nx1 = g.nx - 1;
   g.ny1 = g.ny - 1;
