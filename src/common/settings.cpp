@@ -552,7 +552,7 @@ const std::vector<KeyDef>& key_table() {
       word("Define", "PROGRESS BAR", "YES", M(progress_bar), kSwitchWords),
       text("Define", "PROGRESS NAME", "", M(progress_name), 24),
       word("Define", "UPDATE", "NO", M(update_fit), {{"YES", 1}, {"FULL", 1}}),
-      word("Define", "SOUND", "OFF", M(sound), {{"OFF", 0}}, 1),
+      word("Define", "SOUND", "OFF", M(sound), {{"OFF", 0}}),
       word("Define", "IGNORE G00", "NO", M(ignore_g00), kYesOne),
       word("Define", "DIFFERENCE MODE", "TMP", M(difference_always), {{"ALWAYS", 1}, {"TMP", 0}}),
       rule("Define", "threadnc", "NO", rule_threadnc),

@@ -180,7 +180,7 @@ struct Settings {
   int progress_bar = 1;              // "PROGRESS BAR": 0 NO / OFF
   std::string progress_name;         // "PROGRESS NAME"
   int update_fit = 0;                // "UPDATE": 1 YES / FULL
-  int sound = 0;                     // "SOUND": 0 OFF, else 1
+  int sound = 1;                     // "SOUND": 0 OFF, else 1 (the preset; the default "OFF" gives 0)
   int ignore_g00 = 0;                // "IGNORE G00": 1 YES
   int difference_always = 0;         // "DIFFERENCE MODE": 1 ALWAYS, 0 TMP
   int cut_bands = 0;                 // "threadnc": bands of a cutting step, 0 none

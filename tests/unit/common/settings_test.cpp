@@ -84,6 +84,7 @@ TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault) {
     *e = "notepad";
   }
   expected.offset_threads = 8, expected.offset_threads_minus_one = 7;  // "MULTI THREAD" "YES"
+  expected.sound = 0;  // the one preset that differs from its default
   EXPECT_TRUE(s == expected);
 }
 
@@ -178,6 +179,7 @@ TEST_F(SettingsTest, ValueRules) {
          EXPECT_EQ(s.difference.within_margin_unmarked, 0);
          EXPECT_EQ(s.difference.side, -1);
        }},
+      {"[Define]\nSOUND=YES\n", [](const Settings& s) { EXPECT_EQ(s.sound, 1); }},
       {"[Sync]\nSYNC NO=1\n", [](const Settings& s) { EXPECT_EQ(s.sync_slot, 0); }},
       {"[Sync]\nSYNC MODE=SYNC\nSYNC TOTAL=300\nSYNC NO=20\n",
        [](const Settings& s) {
