@@ -41,12 +41,6 @@ MORVEX_STAND_IN void nc_free_memory_program() {}
 MORVEX_STAND_IN void ctl_free_check_chars() {}
 MORVEX_STAND_IN void plugin_unload_all() {}
 
-// Until the settings reader exists: the presets, with the tool tables of the default size.
-MORVEX_STAND_IN void ini_read_settings(const CmdlineOverrides&, int) {
-  tool_tables_alloc(g_settings.max_magazine);
-}
-MORVEX_STAND_IN void ini_save_settings(const WindowPlacement&) {}
-
 // Until the batch driver exists nothing of the request is carried out; a run that shows nothing still ends
 // after its batch.
 MORVEX_STAND_IN void batch_run() {
