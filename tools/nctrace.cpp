@@ -117,7 +117,6 @@ int main(int argc, char** argv) {
   }
   for (int a = 0; a < 3; ++a) g_nc_state.control_point[a] = start[a];
   nc_reset_state();
-  if (g_controller.run_type_memory) nc_load_memory_program();
   nc_trace_run([](const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -159,6 +159,7 @@ bool nc_open_program(const std::string& path) {
   s.nc_folder = path_dir_part(path);
   s.main_file = std::fopen(path.c_str(), "rb");
   s.main_first_line = true;
+  if (s.main_file && g_controller.run_type_memory) nc_load_memory_program();
   return s.main_file != nullptr;
 }
 

@@ -12,8 +12,8 @@
 // NC files are bytes: only ASCII letters matter, a physical line is one block however long, LF and CRLF both
 // end a line, a UTF-8 byte-order mark on a file's first line is skipped.
 
-// Opens the main NC program for a run (remembers its folder for subprogram files). False when it cannot be
-// opened.
+// Opens the main NC program for a run (remembers its folder for subprogram files; with "RUN TYPE" "MEMORY"
+// indexes its subprograms, see nc_load_memory_program). False when it cannot be opened.
 bool nc_open_program(const std::string& path);
 
 // Closes the main program and every open subprogram file.

@@ -103,6 +103,17 @@ TEST_F(LineInputTest, MemorySubprogramRunsFromTheProgramItself) {
   EXPECT_TRUE(contains(lines, "WARN line=2 M98 P1234 ignored"));
 }
 
+TEST_F(LineInputTest, MemoryIndexIsRebuiltOnlyWhenTheFileChanges) {
+  g_controller.run_type_memory = 1;
+  trace("M30\nO1\nM99\n");
+  ASSERT_EQ(g_nc_state.in.index.number, (std::vector<int>{1}));
+  g_nc_state.in.index.number[0] = 5;  // a marker that survives only when the index is kept
+  ASSERT_TRUE(nc_open_program((dir_.path() / "prog.nc").string()));
+  EXPECT_EQ(g_nc_state.in.index.number, (std::vector<int>{5}));
+  trace("M30\nO1\nM99\nO22\nG01 X1.\nM99\n");
+  EXPECT_EQ(g_nc_state.in.index.number, (std::vector<int>{1, 22}));
+}
+
 TEST_F(LineInputTest, NumberedSubprogramFilesAreFoundInTheProgramFolder) {
   dir_.write("O0012", "G01 X12. F100\nM99\n");
   auto t = targets(trace("M198 P12\nG01 X1. F100\n"));

@@ -37,7 +37,6 @@ class NcTest : public testing::Test {
     g_nc_state.control_point[1] = start_[1];
     g_nc_state.control_point[2] = start_[2];
     nc_reset_state();
-    if (g_controller.run_type_memory) nc_load_memory_program();
     std::vector<std::string> out;
     nc_trace_run([&](const std::string& line) { out.push_back(line); }, 100000);
     return out;
