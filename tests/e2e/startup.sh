@@ -12,18 +12,27 @@ ini="$(dirname "$morvex")/morvex.ini"
 before=""
 [ -f "$ini" ] && before=$(md5sum < "$ini")
 
+# A settings file that an interactive end would rewrite (placement kept, palette flag).
+printf '[Save]\r\nDISPLAY=1\r\nX=10\r\n' > kept.ini
+kept=$(md5sum < kept.ini)
 for opt in -X6 /X7 -V6; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$morvex" "$opt" > out.txt 2>&1
   rc=$?
   [ $rc -eq 0 ] || { cat out.txt; fail "$opt exited with $rc"; }
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$morvex" "$opt" "$work/kept.ini" > out.txt 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || { cat out.txt; fail "$opt with a settings file exited with $rc"; }
 done
-[ -z "$(ls -A | grep -v '^out.txt$')" ] || fail "files written: $(ls -A)"
+[ "$(md5sum < kept.ini)" = "$kept" ] || fail "a run that shows nothing rewrote its settings file"
+[ -z "$(ls -A | grep -v -e '^out.txt$' -e '^kept.ini$')" ] || fail "files written: $(ls -A)"
 after=""
 [ -f "$ini" ] && after=$(md5sum < "$ini")
 [ "$before" = "$after" ] || fail "the program folder's settings file changed"
 
 # An interactive start (offscreen) stays up until SIGTERM closes its window, then exits 0.
-QT_QPA_PLATFORM=offscreen "$morvex" > out.txt 2>&1 &
+# Its own settings file keeps the program folder's untouched.
+: > own.ini
+QT_QPA_PLATFORM=offscreen "$morvex" "$work/own.ini" > out.txt 2>&1 &
 pid=$!
 sleep 1
 kill -0 $pid 2> /dev/null || fail "interactive start ended by itself"
