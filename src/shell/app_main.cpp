@@ -15,7 +15,8 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "common/tool_tables.h"
-#include "display/shade_ramps.h"
+#include "display/display_grid.h"
+#include "display/display_setup.h"
 #include "platform/key_state.h"
 #include "shell/app_signals.h"
 #include "shell/cmdline.h"
@@ -76,19 +77,14 @@ void apply_settings_to_services() {
 
 void read_definition_files() {
   const Settings& s = g_settings;
-  const std::string ttl = !s.ttl_path.empty() ? s.ttl_path : path_resolve_def_file(s.ttl_dir, s.tool_table);
-  const std::string ctl =
-      !s.ctl_path.empty() ? s.ctl_path : path_resolve_def_file(s.ctl_dir, s.controller_table);
-  const std::string mtl =
-      !s.mtl_path.empty() ? s.mtl_path : path_resolve_def_file(s.mtl_dir, s.machine_table);
   TtlReadOptions options;
   options.tool_base_point = s.tool_base_point;
   options.english = g_english != 0;
   options.initial_pocket = g_batch.initial_pocket;
   options.work_pitch = s.work_pitch_mm;
-  ttl_read_file(ttl, options);
-  ctl_read_file(ctl);
-  mtl_read_file(mtl);
+  ttl_read_file(s.ttl_path, options);
+  ctl_read_file(s.ctl_path);
+  mtl_read_file(s.mtl_path);
 }
 
 // Creates the main window at its saved or given placement, or at a default one; a run that shows nothing
@@ -149,6 +145,8 @@ int app_main(int argc, char** argv) {
   g_wheel_mode = 2;
   work_clear_file_names();
   cmdline_parse(cmdline_join(args));
+  g_render_options.no_display = g_no_display;
+  display_install_hooks();
 
   // A run that shows nothing needs no display at all: the platform is chosen before the application exists.
   if (g_no_display) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -166,7 +164,8 @@ int app_main(int argc, char** argv) {
   read_definition_files();
   sound_load_all();
   cursors_create();
-  gdi_create_objects();
+  // The display's settings, its pens, shade ramps and background brush.
+  display_apply_settings();
   sim_thread_buffers_alloc(g_settings.cut_bands, g_settings.offset_threads);
   stroke_buffers_alloc();
   sync_open_block();

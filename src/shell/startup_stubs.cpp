@@ -1,7 +1,5 @@
 #include "shell/startup_stubs.h"
 
-#include "common/settings.h"
-#include "common/tool_tables.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
 

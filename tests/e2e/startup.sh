@@ -30,8 +30,8 @@ after=""
 [ "$before" = "$after" ] || fail "the program folder's settings file changed"
 
 # An interactive start (offscreen) stays up until SIGTERM closes its window, then exits 0.
-# Its own settings file keeps the program folder's untouched.
-: > own.ini
+# Its own settings file keeps the program folder's untouched; the saved placement comes back as it was.
+printf '[Save]\nDISPLAY=1\nSHOW=1\nX=50\nY=40\nWIDE=700\nHEIGHT=500\n' > own.ini
 QT_QPA_PLATFORM=offscreen "$morvex" "$work/own.ini" > out.txt 2>&1 &
 pid=$!
 sleep 1
@@ -42,4 +42,7 @@ kill -0 $pid 2> /dev/null && { kill -KILL $pid; fail "SIGTERM did not end the pr
 wait $pid
 rc=$?
 [ $rc -eq 0 ] || { cat out.txt; fail "SIGTERM exit status $rc"; }
+for kv in DISPLAY=1 SHOW=1 X=50 Y=40 WIDE=700 HEIGHT=500; do
+  grep -qx "$kv" own.ini || { cat own.ini; fail "placement not kept: $kv"; }
+done
 echo "ok"
