@@ -486,6 +486,7 @@ void cut_threads_start() {
 
 void cut_threads_stop() {
   Engine& e = engine();
+  cut_kegaki_release_reference();
   if (e.workers.empty()) return;
   e.quit.store(1, std::memory_order_release);
   for (auto& w : e.workers) wake(*w);

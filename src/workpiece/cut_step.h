@@ -160,7 +160,7 @@ void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int
 // Starts and parks threadnc - 1 worker threads for a run; a worker that cannot be started leaves its band
 // to the calling thread (logged once). Nothing when threadnc is 0 or 1.
 void cut_threads_start();
-// Ends the worker threads of the run.
+// Ends the worker threads of the run and drops the scriber's private reference; called when a run ends.
 void cut_threads_stop();
 // Worker threads running now.
 int cut_threads_running();

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<float> g_reference;
 std::int64_t g_reference_cells = 0;
+const float* g_reference_source = nullptr;  // the heights the copy was taken of
 
 int clamp_int(double v) {
   if (!(v > -2.0e9)) return v != v ? 0 : -2000000000;
@@ -45,9 +46,12 @@ void cut_kegaki_take_reference(const float* heights, int nx, int ny) {
     cut_kegaki_release_reference();
     return;
   }
+  // A paused run that goes on keeps the surface its start found.
+  if (g_reference_source == heights && g_reference_cells == cells) return;
   try {
     g_reference.assign(heights, heights + cells);
     g_reference_cells = cells;
+    g_reference_source = heights;
   } catch (const std::bad_alloc&) {
     cut_kegaki_release_reference();
   }
@@ -56,6 +60,7 @@ void cut_kegaki_take_reference(const float* heights, int nx, int ny) {
 void cut_kegaki_release_reference() {
   std::vector<float>().swap(g_reference);
   g_reference_cells = 0;
+  g_reference_source = nullptr;
 }
 
 void cut_step_kegaki(float* heights, std::uint8_t* attrs, std::int32_t* lines, int run_mode, int step_index) {

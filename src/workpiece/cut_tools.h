@@ -15,6 +15,7 @@ void cut_step_radius_tool(float* heights, std::uint8_t* attrs, std::int32_t* lin
 void cut_step_kegaki(float* heights, std::uint8_t* attrs, std::int32_t* lines, int run_mode, int step_index);
 
 // Takes a private copy of the heights as the scriber's reference when the grid keeps no other
-// generation (called at a run's start); frees it otherwise.
+// generation and the run can scribe (called with the run's model; a continued run keeps the copy it has);
+// frees it otherwise. The copy is released when the run ends (cut_threads_stop).
 void cut_kegaki_take_reference(const float* heights, int nx, int ny);
 void cut_kegaki_release_reference();

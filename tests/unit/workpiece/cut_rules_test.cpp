@@ -271,6 +271,14 @@ TEST_F(CutRulesTest, ScriberWithoutUndoUsesTheRunsStartSurface) {
   move(20, 20, 0, 20, 20, -1, 1.0);
   EXPECT_FLOAT_EQ(height(20, 20), 10.0f);
   EXPECT_EQ(attr(20, 20), 0x01u) << "pen 0 and depth 0 only paint";
+  // A paused run that goes on keeps the reference of its start.
+  g_current_tool.tool.flute_length = 1.0f;
+  g_work_grid.z[g_work_grid.index(21, 20)] = 5.0f;
+  begin_run();
+  move(20, 20, 0, 20, 20, -1, 1.0);
+  EXPECT_FLOAT_EQ(height(20, 20), 9.0f);
+  EXPECT_FLOAT_EQ(height(21, 20), 5.0f);
+  cut_threads_stop();
 }
 
 TEST_F(CutRulesTest, RadiusToolCutsTheRingNotTheCentre) {
