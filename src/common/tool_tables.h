@@ -114,13 +114,11 @@ inline bool tool_pocket_valid(int pocket) {
 // Back to the initial state: tables of the default size 200, cleared; for tests.
 void tool_tables_reset();
 
-// What the tool file reader needs besides g_settings ("TOOL BASE POINT").
+// What the tool file reader needs besides the settings ("TOOL BASE POINT" comes from g_settings).
 struct TtlReadOptions {
-  int tool_base_point = 0;  // "TOOL BASE POINT": 0 BOTTOM, 1 BALL-CENTER, 2 F-CENTER, 3 R-HEIGHT,
-                            // 4 LENGTH-TOP, 5 ARBOR-TOP
-  bool english = true;      // English interface: default drill name "Drill" (else the Japanese one)
-  int initial_pocket = 0;   // pocket named by the command line, 0 none
-  double work_pitch = 0;    // workpiece pitch for the second selection of the current pocket, mm
+  bool english = true;     // English interface: default drill name "Drill" (else the Japanese one)
+  int initial_pocket = 0;  // pocket named by the command line, 0 none
+  double work_pitch = 0;   // workpiece pitch for the second selection of the current pocket, mm
 };
 
 // Reads the tool file at path into g_tool_tables (its stamp into g_def_file_stamps.ttl, the default holder

@@ -78,7 +78,6 @@ void apply_settings_to_services() {
 void read_definition_files() {
   const Settings& s = g_settings;
   TtlReadOptions options;
-  options.tool_base_point = s.tool_base_point;
   options.english = g_english != 0;
   options.initial_pocket = g_batch.initial_pocket;
   options.work_pitch = s.work_pitch_mm;
