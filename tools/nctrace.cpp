@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     ctl = !s.ctl_path.empty() ? s.ctl_path : path_resolve_def_file(s.ctl_dir, s.controller_table);
     mtl = !s.mtl_path.empty() ? s.mtl_path : path_resolve_def_file(s.mtl_dir, s.machine_table);
     ttl = !s.ttl_path.empty() ? s.ttl_path : path_resolve_def_file(s.ttl_dir, s.tool_table);
-    tool_options.tool_base_point = s.tool_base_point;
     tool_options.english = g_english != 0;
     tool_options.work_pitch = s.work_pitch_mm;
     if (!start_given)
