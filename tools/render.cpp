@@ -19,6 +19,9 @@
 #include "display/shade_ramps.h"
 #include "display/view_setup.h"
 #include "platform/number.h"
+#include "workpiece/dmf.h"
+#include "workpiece/stl_import.h"
+#include "workpiece/stl_read.h"
 #include "workpiece/work_grid.h"
 
 namespace {
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
   double angles[2] = {315.0, 45.0};
   int size[2] = {800, 600};
   bool mesh = false, step1 = false, slot = false;
-  std::string out, colors;
+  std::string out, colors, dmf, stl;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto need = [&](int n) { return i + n < argc; };
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
       for (double& v : angles) v = num_atof(argv[++i]);
     } else if (a == "--size" && need(2)) {
       for (int& v : size) v = num_atoi(argv[++i]);
+    } else if (a == "--dmf" && need(1)) {
+      dmf = argv[++i];
+    } else if (a == "--stl" && need(1)) {
+      stl = argv[++i];
     } else if (a == "--colors" && need(1)) {
       colors = argv[++i];
     } else if (a == "--mesh") {
@@ -67,11 +74,6 @@ int main(int argc, char** argv) {
   }
   if (out.empty() || !(pitch > 0.0) || size[0] < 1 || size[1] < 1 || size[0] > 20000 || size[1] > 20000)
     return usage();
-  const double nx_d = box[0] / pitch + 1.0, ny_d = box[1] / pitch + 1.0;
-  if (!(nx_d >= 2.0 && ny_d >= 2.0 && nx_d * ny_d < 2.0e9)) {
-    std::fprintf(stderr, "render: the box does not make a grid at this pitch\n");
-    return 1;
-  }
   if (!colors.empty()) {
     if (color_read_file(colors) != 1) {
       std::fprintf(stderr, "render: cannot read %s\n", colors.c_str());
@@ -82,16 +84,42 @@ int main(int argc, char** argv) {
   gdi_create_objects();
 
   WorkGrid& g = g_work_grid;
-  if (!work_grid_set_size(static_cast<int>(nx_d), static_cast<int>(ny_d), pitch) || work_grid_alloc(1) != 1) {
-    std::fprintf(stderr, "render: not enough memory for the grid\n");
-    return 1;
+  if (!dmf.empty()) {
+    DmfFile file;
+    if (dmf_file_read(dmf, &file) != DmfStatus::ok || dmf_load_into_grid(file) != DmfStatus::ok) {
+      std::fprintf(stderr, "render: cannot load %s\n", dmf.c_str());
+      return 1;
+    }
+    g.allocated = 1;
+  } else if (!stl.empty()) {
+    std::vector<StlFacet> facets;
+    int form = 0;
+    if (stl_read_file(stl, &form, facets) != StlReadStatus::ok || !stl_scan_bounds(facets) ||
+        !stl_size_grid(pitch) || work_grid_alloc(1) != 1) {
+      std::fprintf(stderr, "render: cannot load %s at this pitch\n", stl.c_str());
+      return 1;
+    }
+    g.allocated = 1;
+    stl_calc_z(facets);
+  } else {
+    const double nx_d = box[0] / pitch + 1.0, ny_d = box[1] / pitch + 1.0;
+    if (!(nx_d >= 2.0 && ny_d >= 2.0 && nx_d * ny_d < 2.0e9)) {
+      std::fprintf(stderr, "render: the box does not make a grid at this pitch\n");
+      return 1;
+    }
+    if (!work_grid_set_size(static_cast<int>(nx_d), static_cast<int>(ny_d), pitch) ||
+        work_grid_alloc(1) != 1) {
+      std::fprintf(stderr, "render: not enough memory for the grid\n");
+      return 1;
+    }
+    g.allocated = 1;
+    const float top = static_cast<float>(box[2]);
+    for (std::int64_t k = 0; k < g.cells; ++k) g.z[k] = top;
+    g.work_max[2] = top;
+    g.work_state = 1;
   }
-  g.allocated = 1;
-  const float top = static_cast<float>(box[2]);
-  for (std::int64_t k = 0; k < g.cells; ++k) g.z[k] = top;
-  g.work_max[2] = top;
-  g.work_state = 1;
   if (slot) {
+    const float top = static_cast<float>(g.work_max[2]);
     for (int iy = g.ny / 3; iy <= 2 * g.ny / 3; ++iy)
       for (int ix = 0; ix < g.nx; ++ix) {
         g.z[g.index(ix, iy)] = top - 5.0f;
