@@ -17,6 +17,8 @@
 #include "common/tool_tables.h"
 #include "display/display_grid.h"
 #include "display/display_setup.h"
+#include "nc/line_input.h"
+#include "nc/nc_state.h"
 #include "platform/key_state.h"
 #include "shell/app_signals.h"
 #include "shell/cmdline.h"
@@ -125,8 +127,8 @@ void shut_down() {
   stroke_buffers_free();
   // The visual-styles library has no counterpart here: Qt's style is part of the toolkit.
   sound_free_all();
-  nc_free_memory_program();
-  ctl_free_check_chars();
+  nc_reset_program_buffers();
+  // The controller's check characters are a string of its record: nothing to free.
   plugin_unload_all();
 }
 
@@ -140,7 +142,7 @@ int app_main(int argc, char** argv) {
   lang_open_message_file();
   env_get_system_name();
   plugin_load_all();
-  nc_clear_program_time();
+  g_nc_state.in.index.cached_mtime_ns = -1;
   g_wheel_mode = 2;
   work_clear_file_names();
   cmdline_parse(cmdline_join(args));

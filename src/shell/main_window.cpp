@@ -11,6 +11,7 @@
 
 #include "common/message_pump.h"
 #include "common/settings.h"
+#include "common/tool_display_model.h"
 #include "display/render.h"
 #include "display/shade_ramps.h"
 #include "display/view_setup.h"

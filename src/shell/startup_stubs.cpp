@@ -7,7 +7,6 @@
 
 MORVEX_STAND_IN void lang_open_message_file() {}
 MORVEX_STAND_IN void plugin_load_all() {}
-MORVEX_STAND_IN void nc_clear_program_time() {}
 MORVEX_STAND_IN void work_clear_file_names() {}
 MORVEX_STAND_IN void sound_load_all() {}
 MORVEX_STAND_IN void cursors_create() {}
@@ -25,18 +24,14 @@ MORVEX_STAND_IN void tool_window_create() {}
 MORVEX_STAND_IN void ui_update_title() {}
 MORVEX_STAND_IN void def_reload_changed() {}
 
-MORVEX_STAND_IN void tool_mesh_free() {}
 MORVEX_STAND_IN void print_image_free() {}
 MORVEX_STAND_IN void editor_close_at_exit() {}
 MORVEX_STAND_IN void plugin_free_all() {}
 
 MORVEX_STAND_IN void sync_close_block() {}
 MORVEX_STAND_IN void gdi_delete_objects() {}
-MORVEX_STAND_IN void work_basic_free() {}
 MORVEX_STAND_IN void stroke_buffers_free() {}
 MORVEX_STAND_IN void sound_free_all() {}
-MORVEX_STAND_IN void nc_free_memory_program() {}
-MORVEX_STAND_IN void ctl_free_check_chars() {}
 MORVEX_STAND_IN void plugin_unload_all() {}
 
 // Until the batch driver exists nothing of the request is carried out; a run that shows nothing still ends

@@ -8,7 +8,6 @@
 // Start-up.
 void lang_open_message_file();  // the English message file and the English flag
 void plugin_load_all();         // plug-in libraries and their entry points
-void nc_clear_program_time();   // the cached last-write time of the in-memory NC program
 void work_clear_file_names();   // the basic-model path and the workpiece file name
 void sound_load_all();          // the sounds
 void cursors_create();          // the view cursors
@@ -29,7 +28,6 @@ void ui_update_title();     // the window title
 void def_reload_changed();  // the definition watch
 
 // Main window end.
-void tool_mesh_free();        // the tool display model
 void print_image_free();      // a prepared print image
 void editor_close_at_exit();  // a linked editor with [ExecEditor] CLOSE END "YES"
 void plugin_free_all();       // every plug-in's FREE entry
@@ -37,11 +35,8 @@ void plugin_free_all();       // every plug-in's FREE entry
 // Shut-down.
 void sync_close_block();
 void gdi_delete_objects();
-void work_basic_free();
 void stroke_buffers_free();
 void sound_free_all();
-void nc_free_memory_program();  // the in-memory NC program and its subprogram index
-void ctl_free_check_chars();    // the controller's check-character list
 void plugin_unload_all();
 
 // The batch request, once the window exists (timer 7).
