@@ -25,7 +25,9 @@
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
 #include "shell/run_gate.h"
+#include "shell/batch_driver.h"
 #include "shell/run_ui_hooks.h"
+#include "shell/shell_wiring.h"
 #include "shell/startup_stubs.h"
 #include "workpiece/work_grid.h"
 
@@ -174,6 +176,7 @@ int app_main(int argc, char** argv) {
   const bool batch = g_batch.batch_pending != 0;
   MainWindow* window = app_create_main_window();
   RunGate gate(window, g_no_display != 0);
+  shell_wire(window);
   AppSignals signal_watch;
   run_ui_install(window);
   window->set_timer_handler(7, [window] {

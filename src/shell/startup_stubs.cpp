@@ -34,8 +34,3 @@ MORVEX_STAND_IN void stroke_buffers_free() {}
 MORVEX_STAND_IN void sound_free_all() {}
 MORVEX_STAND_IN void plugin_unload_all() {}
 
-// Until the batch driver exists nothing of the request is carried out; a run that shows nothing still ends
-// after its batch.
-MORVEX_STAND_IN void batch_run() {
-  if (g_no_display && g_main_window) g_main_window->close();
-}

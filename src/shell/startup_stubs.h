@@ -38,6 +38,3 @@ void gdi_delete_objects();
 void stroke_buffers_free();
 void sound_free_all();
 void plugin_unload_all();
-
-// The batch request, once the window exists (timer 7).
-void batch_run();

@@ -1,0 +1,127 @@
+#include "shell/batch_driver.h"
+
+#include "common/log.h"
+#include "nc/nc_state.h"
+#include "shell/app_main.h"
+#include "shell/cmdline.h"
+#include "shell/nc_selection.h"
+#include "shell/run_controller.h"
+#include "shell/ui_notify.h"
+#include "shell/work_file_commands.h"
+
+BatchHost g_batch_host;
+
+namespace {
+
+bool g_closed = false;
+
+void close_program() {
+  if (g_closed) return;
+  g_closed = true;
+  if (g_batch_host.close_program) g_batch_host.close_program();
+}
+
+// Loads the command line's workpiece; false when the named file could not be opened.
+bool load_work() {
+  BatchRequest& b = g_batch;
+  g_work_file.work_file = b.work_file;
+  g_work_file.start_point_given = b.start_given != 0;
+  work_cmd_load(b.load_rotation.on ? kCmdWorkLoadSwing
+                : b.press.on       ? kCmdWorkLoadPress
+                                   : kCmdWorkLoad,
+                WorkNameSource::command_line);
+  return b.work_file.empty() || !g_work_file.open_failed;
+}
+
+void save_output() {
+  BatchRequest& b = g_batch;
+  if (b.output_kind <= 0) return;
+  work_cmd_save(b.output_kind, b.output_file);
+  b.output_kind = 0;
+}
+
+int run_command_for(int mode) {
+  BatchRequest& b = g_batch;
+  // The fast and plug-in variants run as the normal run of their mode.
+  b.fast = 0;
+  b.sim_slot = 0;
+  switch (mode) {
+    case 2:
+      return kRunReal;
+    case 3:
+      return kRunSkip;
+    case 7:
+      return kRunOptimize;
+    default:
+      return kRunResult;
+  }
+}
+
+}  // namespace
+
+void batch_run() {
+  BatchRequest& b = g_batch;
+  g_closed = false;
+  if (b.pitch_rejected) {
+    ui_message(ui_text("The pitch is 0.0 or less.", "ピッチが0.0以下になっています。"),
+               ui_text("Warning", "警告"));
+    b.pitch_rejected = 0;
+  }
+  const bool operation = b.offset_kind || b.merge_mode || b.move_mode || b.rotate_kind || b.paint_kind ||
+                         b.pen_removal || b.modifier_item || b.difference_requested;
+  if (operation) {
+    if (!load_work()) return close_program();
+    b.work_requested = 0;
+    if (b.merge_mode) {
+      g_work_file.merge_file = b.merge_file;
+      work_cmd_merge(b.merge_mode);
+      b.merge_mode = 0;
+    } else {
+      ui_message(ui_text("This workpiece operation is not available in this version.",
+                         "この被切削材の操作はこの版では使えません。"),
+                 "MORVEX2000");
+      b.offset_kind = b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = b.modifier_item = 0;
+      b.difference_requested = 0;
+    }
+    save_output();
+    return close_program();
+  }
+
+  const int mode = b.run_mode;
+  if (b.work_requested) {
+    if (!load_work() && mode >= 5 && mode <= 7) return close_program();
+  }
+  if (b.nc_requested) {
+    nc_select_command(kCmdNcSelect, NcNameSource::command_line);
+    if ((mode >= 5 || b.report_mode >= 5) && g_nc_state.alarm > 0) {
+      if (g_no_display) close_program();
+      return;
+    }
+  }
+  b.work_requested = 0;
+  b.nc_requested = 0;
+  if (b.report_mode > 0 && !b.report_after_run) {
+    if (mode < 1 && b.report_mode >= 5) return close_program();
+    b.report_mode = 0;
+  }
+  if (mode >= 2 && mode <= 7) {
+    // A run whose program could not be selected has nothing to run.
+    if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) run_command(run_command_for(mode));
+    if (g_run.exit_code_minus_one) g_exit_code_flag = -1;
+    b.report_mode = 0;
+    b.report_after_run = 0;
+    if (mode >= 5) {
+      save_output();
+      log_append("\n");
+      log_close();
+      return close_program();
+    }
+    save_output();
+    b.keep_results_closed = 0;
+  } else if (b.output_kind > 0) {
+    save_output();
+    return close_program();
+  }
+  // A run without display always ends after its batch.
+  if (g_no_display) close_program();
+}

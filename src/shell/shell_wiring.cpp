@@ -1,0 +1,120 @@
+#include "shell/shell_wiring.h"
+
+#include <chrono>
+
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include "common/language.h"
+#include "common/log.h"
+#include "common/message_pump.h"
+#include "common/progress.h"
+#include "display/display_grid.h"
+#include "display/display_setup.h"
+#include "display/render.h"
+#include "display/view_setup.h"
+#include "nc/nc_state.h"
+#include "platform/qt/canvas.h"
+#include "shell/batch_driver.h"
+#include "shell/cmdline.h"
+#include "shell/main_window.h"
+#include "shell/nc_selection.h"
+#include "shell/run_controller.h"
+#include "shell/ui_notify.h"
+#include "shell/work_file_commands.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+namespace {
+
+MainWindow* g_window = nullptr;
+
+void message_box(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok, g_window);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+bool question_box(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Yes | QMessageBox::No, g_window);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void close_window() {
+  if (g_window) QMetaObject::invokeMethod(g_window, "close", Qt::QueuedConnection);
+}
+
+// The whole view again: projection, render into the back buffer, and the window.
+void redraw_full() {
+  if (g_no_display || !g_window) return;
+  view_project_grid();
+  g_view_state.redraw_full = 1;
+  g_window->repaint_view();
+}
+
+void view_after_load() {
+  if (g_no_display || !g_window) return;
+  view_update_rotation();
+  view_fit_to_window();
+  redraw_full();
+}
+
+// The changed cells of a run into the back buffer, and the window at most about 60 times a second.
+void redraw_changed_cells() {
+  if (g_no_display || !g_window || g_dirty_rect.empty()) return;
+  ImageCanvas back(g_window->back_buffer());
+  view_redraw_dirty_rect(back);
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last;
+  const auto now = clock::now();
+  if (now - last >= std::chrono::milliseconds(16)) {
+    last = now;
+    g_window->repaint_view();
+  }
+}
+
+}  // namespace
+
+void shell_wire(MainWindow* window) {
+  g_window = window;
+  display_apply_settings();
+  display_install_hooks();
+  g_work_hooks.control_point = g_nc_state.control_point;
+  g_work_hooks.work_origin = g_nc_state.work_origin;
+
+  g_ui_notify.message = message_box;
+  g_ui_notify.ask_yes_no = question_box;
+  g_batch_host.close_program = close_window;
+
+  WorkFileHost& w = g_work_file_host;
+  w.english = [] { return g_english != 0; };
+  w.message = [](const std::string& text, const std::string& caption) { ui_message(text, caption); };
+  w.ask_yes_no = [](const std::string& text, const std::string& caption) { return ui_ask(text, caption); };
+  w.log_line = [](const std::string& line) {
+    if (g_log_file) {
+      log_append(line);
+    } else {
+      ui_message(line, "MORVEX2000");
+    }
+  };
+  w.view_after_load = view_after_load;
+  w.redraw = redraw_full;
+  w.pump = ui_pump_messages;
+
+  NcSelectionHost& n = g_nc_selection_host;
+  n.view_after_define = view_after_load;
+  n.close_program = close_window;
+
+  RunUi& r = g_run_ui;
+  r.draw_step = redraw_changed_cells;
+  r.draw_full = redraw_full;
+  r.message = [](const std::string& caption, const std::string& body) { message_box(body, caption); };
+
+  g_progress_sink.set_title = [](const std::string& title) {
+    if (g_window) g_window->setWindowTitle(QString::fromStdString(title));
+  };
+}

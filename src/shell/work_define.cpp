@@ -1,0 +1,157 @@
+#include "shell/work_define.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/controller_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "nc/nc_state.h"
+#include "platform/profile.h"
+#include "shell/ui_notify.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+OriginDefinition g_origin_definition;
+
+namespace {
+
+void memory_over() {
+  ui_message("Memory over! Try again!", "Work Size");
+}
+
+// Pitch and move pitch for the box, the tool made current for the pitch.
+void choose_pitch(const double min[3], const double max[3]) {
+  WorkGrid& g = g_work_grid;
+  for (int k = 0; k < 3; ++k) {
+    g.box_min[k] = min[k];
+    g.box_max[k] = max[k];
+  }
+  work_select_pitch();
+  tool_select(g_current_tool.pocket, 0, g.pitch);
+}
+
+}  // namespace
+
+int work_define_grid(const double origin[3], double top_z, int nx, int ny) {
+  WorkGrid& g = g_work_grid;
+  const double pitch = g.pitch;
+  for (int k = 0; k < 3; ++k) g.work_min[k] = origin[k];
+  if (nx < 2) nx = 2;
+  if (ny < 2) ny = 2;
+  if (!work_grid_set_size(nx, ny, pitch)) {
+    memory_over();
+    return 0;
+  }
+  g.box_max[0] = g.work_max[0];
+  g.box_max[1] = g.work_max[1];
+  g.work_max[2] = top_z;
+  if (!work_grid_alloc(1)) {
+    memory_over();
+    return 0;
+  }
+  g.allocated = 1;
+  g.marks_state = 0;
+  g.work_state = 0;
+  work_after_load();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  work_undo_save();
+  return 1;
+}
+
+void work_place_control_point_after_define() {
+  double* cp = g_nc_state.control_point;
+  const WorkGrid& g = g_work_grid;
+  static const char* const kWords[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
+  const int mode = std::clamp(g_settings.new_control_point_define, 0, 2);
+  switch (mode) {
+    case 1:
+      cp[2] = std::max(cp[2], g.work_max[2]);
+      break;
+    case 2:
+      for (int k = 0; k < 3; ++k) cp[k] = g_settings.specified_point_define[k];
+      break;
+    default:
+      cp[0] = g.work_min[0];
+      cp[1] = g.work_min[1];
+      cp[2] = g.work_max[2];
+      break;
+  }
+  std::copy(cp, cp + 3, g_nc_state.start_point);
+  if (!g_ini_path.empty()) profile_write_string("Define", "NEW CONTROL POINT", kWords[mode], g_ini_path);
+}
+
+bool work_pitch_valid(double work_pitch, double move_pitch, bool report) {
+  if (work_pitch > 0.0 && move_pitch >= 0.0) return true;
+  if (report)
+    ui_message(ui_text("The pitch is 0.0 or less.", "ピッチが0.0以下になっています。"),
+               ui_text("Warning", "警告"));
+  return false;
+}
+
+int work_define_two_points(const double min[3], const double max[3]) {
+  static const char* const kAxis[3] = {"X", "Y", "Z"};
+  for (int k = 0; k < 3; ++k) {
+    if (!(max[k] > min[k])) {
+      const std::string en =
+          std::string("The maximum and the minimum of ") + kAxis[k] + " value are reversed.";
+      const std::string ja = std::string(kAxis[k]) + "値の最大最小が逆転しています";
+      ui_message(ui_text(en.c_str(), ja.c_str()), "MORVEX2000");
+      return 0;
+    }
+  }
+  choose_pitch(min, max);
+  const double pitch = g_work_grid.pitch;
+  const int nx = static_cast<int>(std::trunc((max[0] - min[0]) / pitch + 1.5));
+  const int ny = static_cast<int>(std::trunc((max[1] - min[1]) / pitch + 1.5));
+  if (!work_define_grid(min, max[2], nx, ny)) return 0;
+  work_place_control_point_after_define();
+  ctl_work_origin(g_nc_state.work_offset_index, g_nc_state.work_origin);
+  return 1;
+}
+
+OriginGeometry work_origin_geometry(const OriginDefinition& d, double pitch, const double offset[3]) {
+  OriginGeometry r;
+  r.nx = std::max(
+      2, static_cast<int>(std::trunc((d.margin_low[0] + d.margin_high[0] + d.size[0]) / pitch + 1.5)));
+  r.ny = std::max(
+      2, static_cast<int>(std::trunc((d.margin_low[1] + d.margin_high[1] + d.size[1]) / pitch + 1.5)));
+  double pos[3];
+  for (int k = 0; k < 3; ++k) {
+    pos[k] = d.mode[k] < 0 ? 0.0 : d.mode[k] == 0 ? -d.size[k] / 2 : -d.size[k];
+    r.origin[k] = pos[k] + offset[k] - d.margin_low[k];
+  }
+  r.max_x = r.origin[0] + (r.nx - 1) * pitch;
+  r.max_y = r.origin[1] + (r.ny - 1) * pitch;
+  r.top = r.origin[2] + d.margin_high[2] + d.size[2];
+  return r;
+}
+
+int work_define_origin() {
+  const OriginDefinition& d = g_origin_definition;
+  double offset[3];
+  for (int k = 0; k < 3; ++k) {
+    offset[k] = g_work_coords.c[0][k];
+    if (g_nc_state.work_offset_index > 0 && g_nc_state.work_offset_index < kWorkCoordCount) {
+      offset[k] += g_work_coords.c[g_nc_state.work_offset_index][k];
+    }
+  }
+  // The pitch choice needs the box; the geometry at pitch 1 gives it, the real one follows.
+  OriginGeometry first = work_origin_geometry(d, 1.0, offset);
+  const double min[3] = {first.origin[0], first.origin[1], first.origin[2]};
+  const double max[3] = {first.origin[0] + d.margin_low[0] + d.margin_high[0] + d.size[0],
+                         first.origin[1] + d.margin_low[1] + d.margin_high[1] + d.size[1], first.top};
+  choose_pitch(min, max);
+  const OriginGeometry geo = work_origin_geometry(d, g_work_grid.pitch, offset);
+  if (!work_define_grid(geo.origin, geo.top, geo.nx, geo.ny)) return 0;
+  WorkGrid& g = g_work_grid;
+  for (int k = 0; k < 3; ++k) {
+    g.box_min[k] = g.work_min[k];
+    g.box_max[k] = g.work_max[k];
+  }
+  work_place_control_point_after_define();
+  ctl_work_origin(g_nc_state.work_offset_index, g_nc_state.work_origin);
+  return 1;
+}
