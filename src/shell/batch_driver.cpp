@@ -2,7 +2,6 @@
 
 #include "common/log.h"
 #include "nc/nc_state.h"
-#include "shell/app_main.h"
 #include "shell/cmdline.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -107,7 +106,6 @@ void batch_run() {
   if (mode >= 2 && mode <= 7) {
     // A run whose program could not be selected has nothing to run.
     if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) run_command(run_command_for(mode));
-    if (g_run.exit_code_minus_one) g_exit_code_flag = -1;
     b.report_mode = 0;
     b.report_after_run = 0;
     if (mode >= 5) {
