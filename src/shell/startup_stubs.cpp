@@ -33,4 +33,3 @@ MORVEX_STAND_IN void gdi_delete_objects() {}
 MORVEX_STAND_IN void stroke_buffers_free() {}
 MORVEX_STAND_IN void sound_free_all() {}
 MORVEX_STAND_IN void plugin_unload_all() {}
-
