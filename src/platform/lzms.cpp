@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <wimlib.h>
@@ -111,7 +112,7 @@ LzmsStatus lzms_compress_buffer(const std::uint8_t* data, std::size_t size, std:
         const std::size_t len = std::min<std::size_t>(kLzmsBlockSize, size - start);
         try {
           packed[i].resize(len);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
           failed = true;
           return;
         }
@@ -130,7 +131,7 @@ LzmsStatus lzms_compress_buffer(const std::uint8_t* data, std::size_t size, std:
     std::size_t total = kLzmsHeaderSize;
     for (const auto& p : packed) total += 4 + p.size();
     out.resize(total);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     for (auto* c : codecs) wimlib_free_compressor(c);
     out.clear();
     return LzmsStatus::no_memory;
@@ -196,7 +197,7 @@ LzmsStatus lzms_decompress_buffer(const std::uint8_t* data, std::size_t size, st
     }
     if (pos != size) return LzmsStatus::bad_data;
     out.resize(static_cast<std::size_t>(total));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     out.clear();
     return LzmsStatus::no_memory;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -63,7 +64,7 @@ bool read_whole(const std::string& path, std::vector<std::uint8_t>* out, DmfStat
   }
   try {
     out->resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::fclose(f);
     *status = DmfStatus::no_memory;
     return false;
@@ -180,7 +181,7 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
   std::vector<float> src;
   try {
     src.resize(std::size_t(fnx) * std::size_t(fny));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return DmfStatus::no_memory;
   }
   if (!dmf_decode_heights(h, file.bytes.data(), file.bytes.size(), src.data())) return DmfStatus::broken;
@@ -316,7 +317,7 @@ bool dmf_encode_grid(int save_level, std::vector<std::uint8_t>* out) {
   const DmfImage im = grid_image(save_level);
   try {
     out->reserve(static_cast<std::size_t>(dmf_encoded_size(im)));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return false;
   }
   DmfSink sink(out);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -245,7 +246,7 @@ bool DmfSink::put(const void* data, std::size_t size) {
     try {
       const auto* b = static_cast<const std::uint8_t*>(data);
       buffer_->insert(buffer_->end(), b, b + size);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       ok_ = false;
       errno_ = ENOMEM;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "workpiece/file_replace.h"
@@ -183,7 +184,7 @@ int work_export_mesh(int kind, const std::string& path, const std::uint8_t rgb[3
   std::vector<std::uint8_t> mask;
   try {
     mask.assign(static_cast<std::size_t>(g.cells), 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return -9;
   }
   return file_replace_with(path, [&](std::FILE* f) {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include "platform/number.h"
 
@@ -52,7 +55,7 @@ StlReadStatus parse_binary(const std::uint8_t* data, std::size_t size, bool big_
   if (count == 0 || count > (size - kBinaryHeader) / kBinaryFacet) return StlReadStatus::broken;
   try {
     facets.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return StlReadStatus::no_memory;
   }
   const std::uint8_t* p = data + kBinaryHeader;
@@ -121,7 +124,7 @@ StlReadStatus parse_ascii(const std::uint8_t* data, std::size_t size, std::vecto
       if (vertices != 3 || !settle_facet(cur)) return StlReadStatus::broken;
       try {
         facets.push_back(cur);
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {
         return StlReadStatus::no_memory;
       }
       vertices = -1;
@@ -177,19 +180,20 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, St
     *status = StlReadStatus::cannot_open;
     return false;
   }
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(f) : -1;
-  ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    try {
-      out.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-      std::fclose(f);
-      *status = StlReadStatus::no_memory;
-      return false;
-    }
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    *status = StlReadStatus::cannot_open;
+    return false;
   }
+  try {
+    out.resize(static_cast<std::size_t>(st.st_size));
+  } catch (const std::exception&) {
+    std::fclose(f);
+    *status = StlReadStatus::no_memory;
+    return false;
+  }
+  const bool ok = std::fread(out.data(), 1, out.size(), f) == out.size();
   std::fclose(f);
   if (!ok) *status = StlReadStatus::cannot_open;
   return ok;

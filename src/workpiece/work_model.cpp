@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "workpiece/dmf.h"
@@ -50,7 +51,7 @@ ModelLoadStatus load_dmf_model(const std::string& path, float* out) {
   std::vector<float> src;
   try {
     src.resize(std::size_t(f.header.nx) * std::size_t(f.header.ny));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return ModelLoadStatus::no_memory;
   }
   if (!dmf_read_heights(f, &pitch, src.data())) return ModelLoadStatus::broken;
@@ -155,7 +156,7 @@ void work_flip(int direction, bool keep_paint, bool keep_pen, bool keep_cut_dire
   try {
     z.assign(g.z, g.z + g.cells);
     a.assign(g.attr, g.attr + g.cells);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return;
   }
   double top = -999999.0;

@@ -251,6 +251,7 @@ TEST_F(Dmf, LyingFilesAreRefusedBeforeTheGridIsTouched) {
   EXPECT_EQ(g_work_grid.nx, 10);
   DmfFile f;
   EXPECT_EQ(dmf_file_read((dir.path() / "missing.dmf").string(), &f), DmfStatus::cannot_open);
+  EXPECT_EQ(dmf_file_read(dir.path().string(), &f), DmfStatus::cannot_open);  // a folder
 }
 
 TEST_F(Dmf, HugeUniformFileIsRefusedByTheMemoryCheck) {

@@ -146,4 +146,5 @@ TEST(StlRead, SharedSamplesByForm) {
   ASSERT_EQ(stl_read_file((dir / "SampleScene3.stl").string(), &form, f), StlReadStatus::ok);
   EXPECT_EQ(f.size(), 1098u);
   EXPECT_EQ(stl_read_file((dir / "no-such-file.stl").string(), &form, f), StlReadStatus::cannot_open);
+  EXPECT_EQ(stl_read_file(dir.string(), &form, f), StlReadStatus::cannot_open);  // a folder
 }
