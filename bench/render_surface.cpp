@@ -58,7 +58,7 @@ void BM_FullRenderFitZoom(benchmark::State& state) {
   state.counters["cells"] =
       static_cast<double>(g_display_grid.col_count - 1) * (g_display_grid.row_count - 1);
 }
-BENCHMARK(BM_FullRenderFitZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectAndRenderFitZoom(benchmark::State& state) {
   make_scene();
@@ -69,7 +69,7 @@ void BM_ProjectAndRenderFitZoom(benchmark::State& state) {
     view_render(canvas);
   }
 }
-BENCHMARK(BM_ProjectAndRenderFitZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectAndRenderFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullRenderStep1(benchmark::State& state) {
   make_scene();
@@ -82,7 +82,7 @@ void BM_FullRenderStep1(benchmark::State& state) {
   view_set_display_step(1);
   view_project_grid();
 }
-BENCHMARK(BM_FullRenderStep1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRenderStep1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One cutting step's worth of change: a disc of 3 mm radius lowered a little at a moving spot, re-projected,
 // then the partial redraw.

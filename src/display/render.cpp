@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include <system_error>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -115,29 +118,37 @@ int face_brush(double nx, double ny) {
 }
 
 // The two side faces from the wall outlines; only when their edge lies in the on-screen range.
-void draw_side_faces(Canvas& canvas) {
+// fill(points, count, colour) draws one polygon.
+template <typename Fill>
+void draw_side_faces_with(Fill&& fill) {
   const WorkGrid& g = g_work_grid;
   const DisplayGrid& dg = g_display_grid;
   const int sector = g_view_state.sector;
   const int rs = row_face_sign(sector), cs = col_face_sign(sector);
+  std::vector<CanvasPoint> pts;
   if (rs != 0 && g.wall_points_x && dg.col_count >= 2) {
     const bool edge_on = rs < 0 ? dg.first_os_row == 0 : dg.last_os_row == g.ny - 1;
     if (edge_on) {
       const int n = dg.col_count + 2;
-      std::vector<CanvasPoint> pts(n);
+      pts.resize(n);
       for (int i = 0; i < n; ++i) pts[i] = {g.wall_points_x[i].x, g.wall_points_x[i].y};
-      canvas.fill_polygons(pts.data(), &n, 1, g_shade_brushes.brush[face_brush(0.0, rs)]);
+      fill(pts.data(), n, g_shade_brushes.brush[face_brush(0.0, rs)]);
     }
   }
   if (cs != 0 && g.wall_points_y && dg.row_count >= 2) {
     const bool edge_on = cs < 0 ? dg.first_os_col == 0 : dg.last_os_col == g.nx - 1;
     if (edge_on) {
       const int n = dg.row_count + 2;
-      std::vector<CanvasPoint> pts(n);
+      pts.resize(n);
       for (int i = 0; i < n; ++i) pts[i] = {g.wall_points_y[i].x, g.wall_points_y[i].y};
-      canvas.fill_polygons(pts.data(), &n, 1, g_shade_brushes.brush[face_brush(cs, 0.0)]);
+      fill(pts.data(), n, g_shade_brushes.brush[face_brush(cs, 0.0)]);
     }
   }
+}
+
+void draw_side_faces(Canvas& canvas) {
+  draw_side_faces_with(
+      [&](const CanvasPoint* pts, int n, QRgb colour) { canvas.fill_polygons(pts, &n, 1, colour); });
 }
 
 CanvasRect view_rect() {
@@ -366,6 +377,61 @@ void view_draw_mesh(Canvas& canvas) {
   }
 }
 
+namespace {
+
+// All four points left of, right of, above or below the view (the per-cell culling test).
+inline bool outside_view(const CanvasPoint (&p)[4], const ViewState& v) {
+  if (p[0].x < v.rect_left && p[1].x < v.rect_left && p[2].x < v.rect_left && p[3].x < v.rect_left)
+    return true;
+  if (p[0].x > v.rect_right && p[1].x > v.rect_right && p[2].x > v.rect_right && p[3].x > v.rect_right)
+    return true;
+  if (p[0].y < v.rect_top && p[1].y < v.rect_top && p[2].y < v.rect_top && p[3].y < v.rect_top) return true;
+  return p[0].y > v.rect_bottom && p[1].y > v.rect_bottom && p[2].y > v.rect_bottom && p[3].y > v.rect_bottom;
+}
+
+// The surface drawn straight into the pixels by horizontal screen bands, one thread each. Every band walks
+// the cells in the same painter's order and fills only its own rows, so the picture equals the one-thread
+// render whatever the number of bands.
+void draw_surface_in_bands(const PixelSpanFiller& base, bool cull) {
+  const WorkGrid& g = g_work_grid;
+  const ViewState& v = g_view_state;
+  const int top = base.clip.top, height = base.clip.bottom - base.clip.top;
+  const unsigned hw = std::thread::hardware_concurrency();
+  const int bands = std::max(1, std::min({static_cast<int>(hw ? std::min(hw, 8u) : 1u), height / 32}));
+  auto band = [&](int b) {
+    PixelSpanFiller f = base;
+    f.clip.top = top + static_cast<int>(static_cast<long long>(height) * b / bands);
+    f.clip.bottom = top + static_cast<int>(static_cast<long long>(height) * (b + 1) / bands);
+    if (f.clip.empty()) return;
+    walk_cells([&](int ix, int iy, int dx, int dy) {
+      CanvasPoint p[4];
+      if (!load_cell(g, ix, iy, dx, dy, p)) return;
+      const int y_min = std::min({p[0].y, p[1].y, p[2].y, p[3].y});
+      const int y_max = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
+      if (y_max <= f.clip.top || y_min >= f.clip.bottom) return;
+      if (cull && outside_view(p, v)) return;
+      cell_polygons(ix, iy, dx, dy, p, [&](int brush, const CanvasPoint* pts, int n, bool) {
+        f.fill_polygon(pts, n, g_shade_brushes.brush[brush]);
+      });
+    });
+    draw_side_faces_with([&](const CanvasPoint* pts, int n, QRgb colour) { f.fill_polygon(pts, n, colour); });
+  };
+  std::vector<std::thread> threads;
+  int next = 1;
+  for (; next < bands; ++next) {
+    try {
+      threads.emplace_back(band, next);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the rest is drawn here
+    }
+  }
+  band(0);
+  for (int b = next; b < bands; ++b) band(b);
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
 void view_draw_surface(Canvas& canvas) {
   const WorkGrid& g = g_work_grid;
   const ViewState& v = g_view_state;
@@ -388,6 +454,12 @@ void view_draw_surface(Canvas& canvas) {
   for (std::int64_t k : corner_k) {
     const CanvasPoint c = screen_point(g, k);
     if (!(c.x > vr.left && c.x < vr.right && c.y > vr.top && c.y < vr.bottom)) cull = true;
+  }
+  PixelSpanFiller pixels;
+  if (canvas.pixel_filler(&pixels)) {
+    draw_surface_in_bands(pixels, cull);
+    canvas.clear_clip();
+    return;
   }
   PolygonBatch& batch = g_batch;
   batch.points.clear();

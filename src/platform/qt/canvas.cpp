@@ -104,16 +104,23 @@ void ImageCanvas::fill_rect(const CanvasRect& r, QRgb color) {
 
 void ImageCanvas::fill_polygons(const CanvasPoint* points, const int* counts, int polygon_count, QRgb color) {
   if (clip_.empty()) return;
-  bits_ = image_.bits();
-  stride_ = image_.bytesPerLine();
+  PixelSpanFiller filler;
+  pixel_filler(&filler);
   for (int i = 0; i < polygon_count; ++i) {
-    if (counts[i] > 0) fill_one_polygon(points, counts[i], color);
+    if (counts[i] > 0) filler.fill_polygon(points, counts[i], color);
     points += std::max(counts[i], 0);
   }
 }
 
-void ImageCanvas::fill_one_polygon(const CanvasPoint* p, int count, QRgb color) {
-  if (count < 3) return;
+bool ImageCanvas::pixel_filler(PixelSpanFiller* out) {
+  out->bits = image_.bits();
+  out->stride = image_.bytesPerLine();
+  out->clip = clip_;
+  return true;
+}
+
+void PixelSpanFiller::fill_polygon(const CanvasPoint* p, int count, QRgb color) const {
+  if (count < 3 || clip.empty() || !bits) return;
   // Small polygons (the facets) keep their edges on the stack; long outlines (the side walls) use the heap.
   constexpr int kSmall = 8;
   Edge small_edges[kSmall];
@@ -124,29 +131,28 @@ void ImageCanvas::fill_one_polygon(const CanvasPoint* p, int count, QRgb color) 
     edges = big_edges.data();
   }
   int n = 0;
-  int row_min = clip_.bottom, row_end = clip_.top;
+  int row_min = clip.bottom, row_end = clip.top;
   for (int i = 0; i < count; ++i) {
-    CanvasPoint a = p[i], b = p[(i + 1) % count];
+    CanvasPoint a = p[i], b = p[i + 1 < count ? i + 1 : 0];
     if (a.y == b.y) continue;
     if (a.y > b.y) std::swap(a, b);
     // Rows whose centre y + 0.5 lies in [a.y, b.y).
     Edge e{a.y, b.y, static_cast<double>(a.x), static_cast<double>(a.y),
            (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y)};
-    e.y_first = std::max(e.y_first, clip_.top);
-    e.y_end = std::min(e.y_end, clip_.bottom);
+    e.y_first = std::max(e.y_first, clip.top);
+    e.y_end = std::min(e.y_end, clip.bottom);
     if (e.y_first >= e.y_end) continue;
     row_min = std::min(row_min, e.y_first);
     row_end = std::max(row_end, e.y_end);
     edges[n++] = e;
   }
   if (n < 2) return;
-  const qsizetype uchar_stride = stride_;
-  uchar* const bits = bits_;
   double small_xs[kSmall];
+  std::vector<double> big_xs;
   double* xs = small_xs;
   if (n > kSmall) {
-    scratch_x_.resize(n);
-    xs = scratch_x_.data();
+    big_xs.resize(n);
+    xs = big_xs.data();
   }
   for (int y = row_min; y < row_end; ++y) {
     int k = 0;
@@ -161,10 +167,10 @@ void ImageCanvas::fill_one_polygon(const CanvasPoint* p, int count, QRgb color) 
     } else {
       std::sort(xs, xs + k);
     }
-    QRgb* row = reinterpret_cast<QRgb*>(bits + y * uchar_stride);
+    QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
     for (int i = 0; i + 1 < k; i += 2) {
-      const int x0 = span_start(xs[i], clip_.left, clip_.right);
-      const int x1 = span_start(xs[i + 1], clip_.left, clip_.right);
+      const int x0 = span_start(xs[i], clip.left, clip.right);
+      const int x1 = span_start(xs[i + 1], clip.left, clip.right);
       if (x0 < x1) std::fill(row + x0, row + x1, color);
     }
   }

@@ -48,6 +48,16 @@ struct CanvasPen {
 // Border of a status cell: sunken (the default pane look), raised (a pop-out button) or none.
 enum class CellBorder { kSunken, kRaised, kNone };
 
+// The polygon filler over the raw pixels of an RGB32 image, limited to clip (which must lie inside the
+// image). Several threads may fill at once into disjoint clip rectangles of one image.
+struct PixelSpanFiller {
+  uchar* bits = nullptr;
+  qsizetype stride = 0;
+  CanvasRect clip{0, 0, 0, 0};
+  // Fills one polygon (odd-even rule, pixel centres inside).
+  void fill_polygon(const CanvasPoint* points, int count, QRgb color) const;
+};
+
 // The drawing operations. Implementations: ImageCanvas (pixels of a QImage), RecordingCanvas (tests).
 class Canvas {
  public:
@@ -80,6 +90,8 @@ class Canvas {
   virtual void text(int x, int y, std::string_view utf8_text, QRgb color) = 0;
   // Copies the src_rect part of src (RGB32 or ARGB32) to dst on this surface.
   virtual void copy_from(const QImage& src, const CanvasRect& src_rect, CanvasPoint dst) = 0;
+  // When the surface is raw pixels: the filler of its current clip rectangle, and true; else false.
+  virtual bool pixel_filler(PixelSpanFiller*) { return false; }
 };
 
 // Draws into a QImage of format RGB32 held by the caller (the image must outlive the canvas).
@@ -100,6 +112,7 @@ class ImageCanvas : public Canvas {
   void status_cell(const CanvasRect& r, std::string_view utf8_text, CellBorder border) override;
   void text(int x, int y, std::string_view utf8_text, QRgb color) override;
   void copy_from(const QImage& src, const CanvasRect& src_rect, CanvasPoint dst) override;
+  bool pixel_filler(PixelSpanFiller* out) override;
 
   // The font of text and status cells.
   void set_font(const QFont& font) { font_ = font; }
@@ -107,7 +120,6 @@ class ImageCanvas : public Canvas {
 
  private:
   void plot(int x, int y, QRgb color);
-  void fill_one_polygon(const CanvasPoint* points, int count, QRgb color);
   // Draws a to b without b, continuing the dash pattern at phase (updated).
   void line_segment(CanvasPoint a, CanvasPoint b, const CanvasPen& pen, int& phase);
   void draw_curve(const CanvasRect& r, double start_deg, double span_deg, const CanvasPen& pen);
@@ -115,9 +127,6 @@ class ImageCanvas : public Canvas {
   QImage& image_;
   CanvasRect clip_;
   QFont font_;
-  std::vector<double> scratch_x_;
-  uchar* bits_ = nullptr;  // pixels and row length of the image during one fill_polygons call
-  qsizetype stride_ = 0;
 };
 
 // One recorded operation of a RecordingCanvas.
