@@ -87,10 +87,16 @@ void BlockParser::epilogue() {
   if (s.g52_block) {
     int wo = s.work_offset_index;
     if (wo >= 0 && wo < kWorkCoordCount) {
+      // The tool stays where it is; its coordinates change with the origin, as for a work offset change.
       for (int a = 0; a < 3; ++a) {
         s.prev_origin[a] = s.work_origin[a];
         s.work_origin[a] =
             g_local_shift.c[wo][a] + g_work_coords.c[wo][a] + g_work_coords.c[0][a] + s.g92_shift[a];
+        double d = s.prev_origin[a] - s.work_origin[a];
+        m.block_end[a] += d;
+        m.move_end[a] += d;
+        s.control_point[a] += d;
+        s.last_prog[a] += d;
       }
       s.g52_switch = 1;
     }

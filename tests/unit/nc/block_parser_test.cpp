@@ -5,6 +5,7 @@
 namespace {
 
 using BlockParserTest = NcTest;
+using Lines = std::vector<std::string>;
 
 struct UnitCase {
   int decimal_point;
@@ -134,6 +135,15 @@ TEST_F(BlockParserTest, WorkOffsetSelectionKeepsTheToolInPlace) {
   trace("G54 P500\n");
   EXPECT_EQ(g_nc_state.work_offset_index, 1);
   EXPECT_EQ(g_nc_state.warnings.size(), 1u);
+}
+
+TEST_F(BlockParserTest, LocalShiftMovesTheOriginNotTheTool) {
+  auto lines = trace("G01 X5. F100\nG52 X10.\nG01 X0\nG52 X0\nG01 X0\n");
+  EXPECT_EQ(targets(lines),
+            (Lines{"LINE 5.0000,0.0000,0.0000", "LINE 0.0000,0.0000,0.0000", "LINE 0.0000,0.0000,0.0000"}));
+  EXPECT_TRUE(contains(lines, "LINE line=3 gen=0 moved=1 from=-5.0000,0.0000,0.0000 to=0.0000"));
+  EXPECT_TRUE(contains(lines, "LINE line=5 gen=0 moved=1 from=10.0000,0.0000,0.0000 to=0.0000"));
+  EXPECT_DOUBLE_EQ(g_nc_state.work_origin[0], 0.0);
 }
 
 TEST_F(BlockParserTest, FeedTableNumbersAndOutOfRangeFeed) {

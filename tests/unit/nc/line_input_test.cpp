@@ -142,6 +142,30 @@ TEST_F(LineInputTest, NamedSubprogramsNestAtMostFourLevels) {
   EXPECT_TRUE(contains(lines, "fifth level"));
 }
 
+TEST_F(LineInputTest, LookAheadBufferServesItsLinesThenKeepsTheLast) {
+  g_controller.pre_read = 10;
+  const char* texts[] = {"M00\n", "M05\n", "M03\n"};
+  for (int i = 0; i < 3; ++i) {
+    g_nc_state.in.line = texts[i];
+    g_nc_state.in.nc_line = i + 1;
+    nc_preread_append_line();
+  }
+  PreReadBuffer& b = g_nc_state.in.preread;
+  b.active = 1;
+  g_nc_state.in.stop_mode = 1;
+  EXPECT_EQ(nc_check_stop(), 1);  // the line at the cursor (M00) decides, not the line buffer (M03)
+  nc_preread_advance();
+  nc_preread_advance();
+  EXPECT_EQ(b.cursor, 2);
+  nc_preread_advance();
+  EXPECT_EQ(b.lines, (Lines{"M03\n"}));
+  EXPECT_EQ(b.line_numbers, (std::vector<int>{3}));
+  EXPECT_EQ(b.active, 0);
+  EXPECT_EQ(b.cursor, 0);
+  nc_preread_advance();
+  EXPECT_EQ(b.active, 0);
+}
+
 TEST_F(LineInputTest, StopDecisionsByMode) {
   struct Case {
     int mode;
