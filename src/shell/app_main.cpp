@@ -189,6 +189,8 @@ int app_main(int argc, char** argv) {
 
   app.exec();
 
+  // Nothing may reach the window through the run's hooks once it is gone.
+  g_run_ui = RunUi{};
   delete window;
   shut_down();
   // A run ended with the abort key under /X5, /X6 or /X7 ends the process with -1, seen as 255.
