@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cut_detail {
 
 void BandState::begin(const ReqLengths& start, int nx) {
@@ -73,6 +77,34 @@ inline void paint_3x3(BandState& bs, const StepCtx& c, int ix, int iy) {
       mark_range(bs.paint_next, bs.next_lo, bs.next_hi, a, b);
     }
   }
+}
+
+// The first column from ix up to end whose height is not at or below t (end + 1 when there is none).
+inline int scan_up(const float* h, int ix, int end, float t) {
+#if defined(__SSE2__)
+  const __m128 tv = _mm_set1_ps(t);
+  while (ix + 3 <= end) {
+    const int below = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(h + ix), tv));
+    if (below != 0xF) return ix + __builtin_ctz(~below & 0xF);
+    ix += 4;
+  }
+#endif
+  while (ix <= end && h[ix] <= t) ++ix;
+  return ix;
+}
+
+// The first column from ix down to end whose height is not at or below t (end - 1 when there is none).
+inline int scan_down(const float* h, int ix, int end, float t) {
+#if defined(__SSE2__)
+  const __m128 tv = _mm_set1_ps(t);
+  while (ix - 3 >= end) {
+    const int below = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(h + ix - 3), tv));
+    if (below != 0xF) return ix - 3 + (31 - __builtin_clz(static_cast<unsigned>(~below & 0xF)));
+    ix -= 4;
+  }
+#endif
+  while (ix >= end && h[ix] <= t) --ix;
+  return ix;
 }
 
 inline void fold_class(int& acc, int cls) {
@@ -242,10 +274,10 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
   for (; left ? ix >= end : ix <= end; ix += step) {
     if (plain_skip && skip_on) {
       if (left) {
-        while (ix >= end && hz[ix] <= t) --ix;
+        ix = scan_down(hz, ix, end, t);
         if (ix < end) break;
       } else {
-        while (ix <= end && hz[ix] <= t) ++ix;
+        ix = scan_up(hz, ix, end, t);
         if (ix > end) break;
       }
     }

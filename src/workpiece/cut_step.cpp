@@ -32,8 +32,6 @@ namespace {
 
 struct Worker {
   std::thread thread;
-  std::atomic<std::uint32_t> go{0};  // raised by one for every band handed over
-  int band = 0;
 };
 
 // A worker that has just finished waits this many pauses for the next step before it sleeps, so that
@@ -52,8 +50,15 @@ struct Engine {
   std::vector<double> coord;     // i * pitch
   double coord_pitch = 0.0;
   std::vector<double> row_volume, row_rvolume;
-  std::vector<std::unique_ptr<Worker>> workers;  // one per threaded band, in band order
-  std::atomic<int> pending{0};                   // woken bands not yet done
+  std::vector<std::unique_ptr<Worker>> workers;  // threadnc - 1 threads (fewer when some could not start)
+  // The bands of a step but the last are claimed from a pool by the workers and the calling thread: the
+  // step number in the high half, the next band in the low half, so that a worker that comes late for a
+  // step cannot claim a band of the next one.
+  std::atomic<std::uint64_t> claim{0};
+  std::atomic<std::uint32_t> step_seq{0};  // raised for every step handed to the workers
+  std::atomic<int> bands_done{0};          // pool bands cut in this step
+  std::uint32_t step_number = 0;
+  int pool_bands = 0;  // bands 0 .. pool_bands - 1 are in the pool (threadnc - 1, fixed while workers run)
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
@@ -87,42 +92,70 @@ int clamp_int(double v) {
   return static_cast<int>(v);
 }
 
-void worker_main(Worker* w) {
+// Claims the next band of the current step's pool; -1 when none is left.
+int claim_band(std::uint32_t step) {
+  Engine& e = engine();
+  std::uint64_t c = e.claim.load(std::memory_order_acquire);
+  for (;;) {
+    if (static_cast<std::uint32_t>(c >> 32) != step) return -1;
+    const int band = static_cast<int>(c & 0xFFFFFFFFu);
+    if (band >= e.pool_bands) return -1;
+    if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      return band;
+  }
+}
+
+// Cuts pool bands of the step until none is left.
+void cut_pool(std::uint32_t step) {
+  Engine& e = engine();
+  for (int band; (band = claim_band(step)) >= 0;) {
+    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(band)], e.ctx, false);
+    e.bands_done.fetch_add(1, std::memory_order_acq_rel);
+    e.bands_done.notify_one();
+  }
+}
+
+void worker_main() {
   Engine& e = engine();
   std::uint32_t seen = 0;
   for (;;) {
-    std::uint32_t now = w->go.load(std::memory_order_acquire);
+    std::uint32_t now = e.step_seq.load(std::memory_order_acquire);
     for (int i = 0; now == seen && i < kSpinPauses; ++i) {
       cpu_pause();
-      now = w->go.load(std::memory_order_acquire);
+      now = e.step_seq.load(std::memory_order_acquire);
     }
     while (now == seen) {
-      w->go.wait(seen, std::memory_order_acquire);
-      now = w->go.load(std::memory_order_acquire);
+      e.step_seq.wait(seen, std::memory_order_acquire);
+      now = e.step_seq.load(std::memory_order_acquire);
     }
     seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
-    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(w->band)], e.ctx, false);
-    if (e.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) e.pending.notify_one();
+    const std::uint32_t step = static_cast<std::uint32_t>(e.claim.load(std::memory_order_acquire) >> 32);
+    cut_pool(step);
   }
 }
 
-void wake(Worker& w) {
-  w.go.fetch_add(1, std::memory_order_release);
-  w.go.notify_one();
-}
-
-// Waits until every woken band is done; the bands' writes are visible afterwards.
-void wait_for_bands() {
+// Hands the pool bands of a new step to the workers.
+void start_pool() {
   Engine& e = engine();
-  int left = e.pending.load(std::memory_order_acquire);
-  for (int i = 0; left != 0 && i < kSpinPauses; ++i) {
+  e.step_number += 1;
+  e.bands_done.store(0, std::memory_order_relaxed);
+  e.claim.store(static_cast<std::uint64_t>(e.step_number) << 32, std::memory_order_release);
+  e.step_seq.fetch_add(1, std::memory_order_release);
+  e.step_seq.notify_all();
+}
+
+// Waits until every pool band is cut; the bands' writes are visible afterwards.
+void wait_for_pool() {
+  Engine& e = engine();
+  int done = e.bands_done.load(std::memory_order_acquire);
+  for (int i = 0; done != e.pool_bands && i < kSpinPauses; ++i) {
     cpu_pause();
-    left = e.pending.load(std::memory_order_acquire);
+    done = e.bands_done.load(std::memory_order_acquire);
   }
-  while (left != 0) {
-    e.pending.wait(left, std::memory_order_acquire);
-    left = e.pending.load(std::memory_order_acquire);
+  while (done != e.pool_bands) {
+    e.bands_done.wait(done, std::memory_order_acquire);
+    done = e.bands_done.load(std::memory_order_acquire);
   }
 }
 
@@ -464,17 +497,20 @@ void cut_threads_start() {
   if (n <= 0) return;
   e.bands.resize(static_cast<std::size_t>(n));
   e.quit.store(0, std::memory_order_release);
+  e.pool_bands = n - 1;
+  // Close the pool of the previous run (it may have had another size) before any worker looks at it.
+  e.step_number += 1;
+  e.claim.store((static_cast<std::uint64_t>(e.step_number) << 32) | 0x7FFFFFFFu, std::memory_order_release);
   for (int i = 0; i < n; ++i) e.bands[static_cast<std::size_t>(i)].band.threaded = 0;
   for (int i = 0; i < n - 1; ++i) {
     auto w = std::make_unique<Worker>();
-    w->band = i;
     try {
       if (cut_detail::g_refuse_worker_start && cut_detail::g_refuse_worker_start(i))
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      w->thread = std::thread(worker_main, w.get());
+      w->thread = std::thread(worker_main);
     } catch (const std::system_error&) {
       if (!e.logged_thread_failure) {
-        log_write("cutting worker thread could not be started; the calling thread cuts its band\n");
+        log_write("cutting worker thread could not be started; the calling thread cuts its bands\n");
         e.logged_thread_failure = true;
       }
       continue;
@@ -489,7 +525,8 @@ void cut_threads_stop() {
   cut_kegaki_release_reference();
   if (e.workers.empty()) return;
   e.quit.store(1, std::memory_order_release);
-  for (auto& w : e.workers) wake(*w);
+  e.step_seq.fetch_add(1, std::memory_order_release);
+  e.step_seq.notify_all();
   for (auto& w : e.workers) {
     if (w->thread.joinable()) w->thread.join();
   }
@@ -587,8 +624,7 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
     StepCtx& c = e.ctx;
     cut_detail::fill_step_ctx(c);
     const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
-    const bool use_workers = cells >= g_cut_settings.thread_min_cells && !e.workers.empty();
-    int woken = 0;
+    const bool use_workers = cells >= g_cut_settings.thread_min_cells && !e.workers.empty() && n > 1;
     int first = y0;
     for (int i = 0; i < n; ++i) {
       BandState& b = e.bands[static_cast<std::size_t>(i)];
@@ -598,22 +634,14 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
       first = b.band.last_row + 1;
     }
     if (use_workers) {
-      for (auto& w : e.workers) {
-        const BandState& b = e.bands[static_cast<std::size_t>(w->band)];
-        woken += b.band.first_row <= b.band.last_row;
-      }
-      e.pending.store(woken, std::memory_order_relaxed);
-      for (auto& w : e.workers) {
-        const BandState& b = e.bands[static_cast<std::size_t>(w->band)];
-        if (b.band.first_row <= b.band.last_row) wake(*w);
-      }
+      // The workers share bands 0 .. n - 2; the caller cuts the last band, then helps with what is left.
+      start_pool();
+      cut_detail::cut_rows(e.bands[static_cast<std::size_t>(n - 1)], c, false);
+      cut_pool(e.step_number);
+      wait_for_pool();
+    } else {
+      for (int i = 0; i < n; ++i) cut_detail::cut_rows(e.bands[static_cast<std::size_t>(i)], c, false);
     }
-    for (int i = 0; i < n; ++i) {
-      BandState& b = e.bands[static_cast<std::size_t>(i)];
-      if (use_workers && b.band.threaded) continue;
-      cut_detail::cut_rows(b, c, false);
-    }
-    if (woken) wait_for_bands();
     merge_bands(e.bands.data(), n, y0, y1);
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;
