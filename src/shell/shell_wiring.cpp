@@ -7,6 +7,7 @@
 
 #include "common/language.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "common/message_pump.h"
 #include "common/progress.h"
 #include "display/display_grid.h"
@@ -95,11 +96,7 @@ void shell_wire(MainWindow* window) {
   w.message = [](const std::string& text, const std::string& caption) { ui_message(text, caption); };
   w.ask_yes_no = [](const std::string& text, const std::string& caption) { return ui_ask(text, caption); };
   w.log_line = [](const std::string& line) {
-    if (g_log_file) {
-      log_append(line);
-    } else {
-      ui_message(line, "MORVEX2000");
-    }
+    if (log_open(g_settings.log_dir)) log_write(line);
   };
   w.view_after_load = view_after_load;
   w.redraw = redraw_full;

@@ -5,7 +5,6 @@
 
 #define MORVEX_STAND_IN __attribute__((weak))
 
-MORVEX_STAND_IN void lang_open_message_file() {}
 MORVEX_STAND_IN void plugin_load_all() {}
 MORVEX_STAND_IN void work_clear_file_names() {}
 MORVEX_STAND_IN void sound_load_all() {}

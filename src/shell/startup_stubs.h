@@ -6,13 +6,13 @@
 // and there.
 
 // Start-up.
-void lang_open_message_file();  // the English message file and the English flag
-void plugin_load_all();         // plug-in libraries and their entry points
-void work_clear_file_names();   // the basic-model path and the workpiece file name
-void sound_load_all();          // the sounds
-void cursors_create();          // the view cursors
-void stroke_buffers_alloc();    // the recorded-point buffers of the mouse tools (first joined byte 1)
-void sync_open_block();         // the instance-sync block of "SYNC MODE"
+
+void plugin_load_all();        // plug-in libraries and their entry points
+void work_clear_file_names();  // the basic-model path and the workpiece file name
+void sound_load_all();         // the sounds
+void cursors_create();         // the view cursors
+void stroke_buffers_alloc();   // the recorded-point buffers of the mouse tools (first joined byte 1)
+void sync_open_block();        // the instance-sync block of "SYNC MODE"
 
 // Main window creation.
 void lang_apply_to_menus();      // English menu captions
