@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -75,6 +76,9 @@ QImage canvas_make_image(int width, int height, QRgb fill) {
 }
 
 ImageCanvas::ImageCanvas(QImage& image) : image_(image) {
+  // The pixel writers expect 32 bits per pixel; any other image is converted once here.
+  if (image_.format() != QImage::Format_RGB32 && image_.format() != QImage::Format_ARGB32 && !image_.isNull())
+    image_ = image_.convertToFormat(QImage::Format_RGB32);
   image_.setDevicePixelRatio(1.0);
   clear_clip();
   font_.setPixelSize(12);
@@ -329,7 +333,8 @@ void ImageCanvas::status_cell(const CanvasRect& r, std::string_view utf8_text, C
       begin = i + 1;
     }
   }
-  if (clip_.empty()) return;
+  // Text needs the fonts of a GUI application; without one (a tool, a test) the cell stays without text.
+  if (clip_.empty() || !QGuiApplication::instance()) return;
   QPainter painter(&image_);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   CanvasRect c = intersect(intersect(r, clip_), {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
@@ -347,7 +352,7 @@ void ImageCanvas::status_cell(const CanvasRect& r, std::string_view utf8_text, C
 }
 
 void ImageCanvas::text(int x, int y, std::string_view utf8_text, QRgb color) {
-  if (clip_.empty() || utf8_text.empty()) return;
+  if (clip_.empty() || utf8_text.empty() || !QGuiApplication::instance()) return;
   QPainter painter(&image_);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRect(QRect(clip_.left, clip_.top, clip_.right - clip_.left, clip_.bottom - clip_.top));

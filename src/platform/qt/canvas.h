@@ -94,7 +94,8 @@ class Canvas {
   virtual bool pixel_filler(PixelSpanFiller*) { return false; }
 };
 
-// Draws into a QImage of format RGB32 held by the caller (the image must outlive the canvas).
+// Draws into a QImage held by the caller (the image must outlive the canvas); an image of another format than
+// RGB32 or ARGB32 is converted to RGB32 first. Text is drawn only while a QGuiApplication exists.
 class ImageCanvas : public Canvas {
  public:
   explicit ImageCanvas(QImage& image);

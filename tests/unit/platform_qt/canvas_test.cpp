@@ -131,6 +131,17 @@ TEST(ImageCanvas, RectangleOutlineStaysInsideAndCopyIsClipped) {
             "#..#\n");
 }
 
+TEST(ImageCanvas, OtherImageFormatsAreConvertedBeforeDrawing) {
+  QImage image(5, 2, QImage::Format_RGB888);
+  image.fill(Qt::white);
+  ImageCanvas canvas(image);
+  canvas.fill_rect({1, 0, 3, 2}, kRed);
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  EXPECT_EQ(picture(image),
+            ".##..\n"
+            ".##..\n");
+}
+
 TEST(ImageCanvas, StatusCellPlacesTabbedTextAndDrawsItsBorder) {
   ensure_gui_app();
   const CanvasRect cell{0, 0, 120, 15};
