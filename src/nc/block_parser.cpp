@@ -173,7 +173,7 @@ void BlockParser::word_m(const char* p) {
     s.repeat = 1;
     s.axis_word_seen = 1;
     m.m_code = 0;
-    s.feed = s.stored_param[4];
+    if (s.stored_param[4] > 0) s.feed = s.stored_param[4];
     return;
   }
   if (dl == kFanuc && (v == 98 || v == 198)) {

@@ -17,11 +17,12 @@ void nc_warn(std::string text) {
 
 namespace {
 
-// After every controller read: the in-memory program is rebuilt on demand, the plane and the work origin
-// follow the new definitions.
+// After every controller read: the in-memory program is rebuilt on demand; the plane, the work origin and
+// the stop mode ("STOP OPTION") follow the new definitions.
 void on_controller_read() {
   nc_reset_program_buffers();
   g_nc_state.programmed_plane = g_controller.initial_plane;
+  g_nc_state.in.stop_mode = g_controller.stop_option;
   nc_select_plane();
   nc_update_work_origin();
 }

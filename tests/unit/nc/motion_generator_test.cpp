@@ -24,6 +24,15 @@ TEST_F(MotionGeneratorTest, ReferenceReturnGoesThroughTheIntermediatePoint) {
             (Lines{"RAPID 10.0000,0.0000,20.0000", "RAPID 10.0000,0.0000,5.0000"}));
 }
 
+TEST_F(MotionGeneratorTest, SecondReferencePointsBySelection) {
+  g_controller.ref_points[1] = RefPoint{1, 0, 0, 50};
+  g_controller.ref_points[2] = RefPoint{1, 0, 0, 70};
+  set_start(0, 0, 5);
+  auto t = targets(trace("G91 G30 Z0\nG91 G30 P3 Z0\nG30 P9 Z0\n"));
+  EXPECT_EQ(t, (Lines{"RAPID 0.0000,0.0000,50.0000", "RAPID 0.0000,0.0000,70.0000",
+                      "RAPID 0.0000,0.0000,50.0000"}));
+}
+
 TEST_F(MotionGeneratorTest, ReferenceReturnKeepsTheModalMotion) {
   set_start(0, 0, 5);
   auto t = targets(trace("G01 X1. F100\nG28 Z10.\nX2.\n"));
