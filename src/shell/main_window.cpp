@@ -47,7 +47,7 @@ ViewWidget::ViewWidget(MainWindow* owner) : QWidget(owner), owner_(owner) {
 
 void ViewWidget::paintEvent(QPaintEvent* event) {
   ++paint_count_;
-  owner_->paint_surface();
+  if (!copy_only_) owner_->paint_surface();
   QPainter painter(this);
   painter.drawImage(event->rect().topLeft(), owner_->surface(), event->rect());
 }
@@ -175,6 +175,16 @@ void MainWindow::paint_surface() {
 void MainWindow::repaint_view() {
   if (no_display_ || !isVisible()) return;
   view_->repaint();
+}
+
+void MainWindow::present(const QRect& r) {
+  if (no_display_ || !isVisible() || isMinimized()) return;
+  const QRect part = r.intersected(surface_.rect()).intersected(back_buffer_.rect());
+  if (part.isEmpty()) return;
+  QPainter(&surface_).drawImage(part.topLeft(), back_buffer_, part);
+  view_->copy_only_ = true;
+  view_->repaint(part);
+  view_->copy_only_ = false;
 }
 
 void MainWindow::handle_first_size() {

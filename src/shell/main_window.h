@@ -32,8 +32,10 @@ class ViewWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class MainWindow;
   MainWindow* owner_;
   int paint_count_ = 0;
+  bool copy_only_ = false;  // the next paint only copies the client picture
 };
 
 // The main window: menu bar, the central view widget, the back buffer, the status font and timers 1 to 7.
@@ -72,6 +74,9 @@ class MainWindow : public QMainWindow {
 
   // Draws the client picture now and copies it to the screen (paint is synchronous, as the run needs).
   void repaint_view();
+  // Copies the part r (client pixels) of the back buffer to the screen at once, without the paint steps (the
+  // run's partial redraw).
+  void present(const QRect& r);
 
   // The normal (restored) rectangle and the show command (1 normal, 2 minimised, 3 maximised).
   WindowPlacement placement() const;

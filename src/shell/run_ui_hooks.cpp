@@ -1,6 +1,10 @@
 #include "shell/run_ui_hooks.h"
 
 #include "common/message_pump.h"
+#include "display/display_grid.h"
+#include "display/render.h"
+#include "display/view_setup.h"
+#include "platform/qt/canvas.h"
 #include "platform/key_state.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
@@ -17,5 +21,16 @@ void run_ui_install(MainWindow* window) {
   g_run_ui.arm_timer5 = [window](int ms) { window->timer_set(5, ms); };
   g_run_ui.kill_timer5 = [window] { window->timer_kill(5); };
   g_run_ui.title = [] { ui_update_title(); };
+  // The changed cells are drawn into the back buffer and that part goes straight to the screen.
+  g_run_ui.draw_step = [window] {
+    ImageCanvas back(window->back_buffer());
+    const CanvasRect r = view_redraw_dirty_rect(back);
+    if (!r.empty()) window->present(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  };
+  g_run_ui.draw_full = [window] {
+    view_project_grid();
+    g_view_state.redraw_full = 1;
+    window->repaint_view();
+  };
   window->set_timer_handler(5, [] { run_timer5_tick(); });
 }

@@ -40,6 +40,23 @@ class MainWindowTest : public QObject {
     QVERIFY(w.status_font_height() >= 13);
   }
 
+  void presentCopiesOnlyThePartWithoutThePaintSteps() {
+    MainWindow w(false, 0);
+    w.resize(640, 480);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.view_widget()->paint_count() > 0);
+    const int paints = w.view_widget()->paint_count();
+    w.back_buffer().fill(qRgb(255, 0, 0));
+    g_batch.batch_pending = 1;  // the paint steps would arm timer 7
+    w.present(QRect(150, 20, 10, 10));
+    QCOMPARE(w.view_widget()->paint_count(), paints + 1);
+    QVERIFY(!w.timer_armed(7));
+    QCOMPARE(w.surface().pixel(155, 25), qRgb(255, 0, 0));
+    QVERIFY(w.surface().pixel(300, 300) != qRgb(255, 0, 0));
+    g_batch.batch_pending = 0;
+  }
+
   void statusFontFromTheCommandLine() {
     MainWindow w(false, 21);
     QCOMPARE(w.status_font_height(), 21);
