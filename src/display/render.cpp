@@ -657,6 +657,8 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
 
 void view_paint(QImage& back_buffer, Canvas& surface, bool render) {
   if (g_render_options.no_display) return;
+  g_view_state.reproject = 0;
+  g_view_state.window_restored = 0;
   const CanvasRect vr = view_rect();
   if (render || g_view_state.redraw_full) {
     ImageCanvas back(back_buffer);

@@ -39,7 +39,8 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas);
 
 // Paints the view rectangle of the window surface: renders into the back buffer first when render is set
 // (a run draws, or a full redraw was asked for), then copies the view from it; without a workpiece the view
-// is the background colour. The first call also posts the first-paint hook (never waited for).
+// is the background colour. Clears the reproject and window-restored flags (the side panel, drawn before,
+// reads them). The first call also posts the first-paint hook (never waited for).
 void view_paint(QImage& back_buffer, Canvas& surface, bool render);
 
 // Called once after the first paint, from the event loop (the shell plays the tool-change sound there).
