@@ -200,6 +200,21 @@ int run_cut_motion() {
 
   const int engine_mode = r.mode == 3 ? 3 : r.mode;
   const double* centre = m.move_center;
+  // The arc's frame: the unit start radius u in the plane and v = normal x u, a quarter turn ahead of it
+  // counter-clockwise seen from the plane's normal.
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  if (arc) {
+    u[a0] = from[a0] - centre[a0];
+    u[a1] = from[a1] - centre[a1];
+    const double len = std::hypot(u[a0], u[a1]);
+    if (len > 0) u[a0] /= len, u[a1] /= len;
+    const double sign = nc.plane < 0 ? -1.0 : 1.0;
+    double nrm[3] = {0, 0, 0};
+    nrm[tool_axis] = sign;
+    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
+    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
+    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+  }
   bool interference = false;
   for (int i = 1; i <= n; ++i) {
     double start[3];
@@ -215,9 +230,7 @@ int run_cut_motion() {
       const double angle = step_angle * i;
       const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
       const double c = std::cos(angle), s = std::sin(angle);
-      for (int a = 0; a < 3; ++a) {
-        p[a] = centre[a] + radius * (c * m.arc.start_vec[a] + s * m.arc.axis_cross[a]);
-      }
+      for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
       p[tool_axis] = from[tool_axis] + normal_inc * i;
     } else {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;

@@ -232,3 +232,15 @@ TEST_F(RunTest, AbortWhilePausedEndsTheRun) {
   EXPECT_EQ(height(10, 5), 0.0f);
   EXPECT_EQ(height(0, 5), -1.0f);
 }
+
+TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {
+  // A full counter-clockwise circle of radius 6 about (5,5) at Z -1, then a clockwise quarter from (11,5) to
+  // (5,-1) at Z -2: the quarter points of the circle are cut, its centre is not, and the clockwise quarter
+  // runs below the centre, not above it.
+  run("G90G00X11.Y5.Z5.\nG01Z-1.F100\nG03X11.Y5.I-6.J0.\nG01Z-2.\nG02X5.Y-1.I-6.J0.\nG00Z5.\nM30\n");
+  EXPECT_EQ(g_run.end_code, 0);
+  for (auto [x, y] : {std::pair{5.0, 11.0}, {-1.0, 5.0}}) EXPECT_EQ(height(x, y), -1.0f) << x << "," << y;
+  EXPECT_EQ(height(9, 1), -2.0f);
+  EXPECT_EQ(height(9, 9), -1.0f);
+  EXPECT_EQ(height(5, 5), 0.0f);
+}
