@@ -59,7 +59,7 @@ std::uint64_t bytes_to_allocate(bool first) {
   if (first || (m > 300 && c < m)) bytes += 8 * std::max<std::uint64_t>(300, m) + 24;
   if (first || c < m) bytes += 8 * m;
   if (first || static_cast<std::uint64_t>(g.cap_nx) * static_cast<std::uint64_t>(g.cap_ny) < cells) {
-    bytes += 9 * cells;
+    bytes += (5 + 2 * sizeof(*g.screen)) * cells;
     if (g.keep_backup) bytes += 5 * cells;
     if (g.keep_line_numbers) bytes += 4 * cells;
   }
@@ -145,7 +145,16 @@ int work_grid_alloc(int fill_coords) {
 
   // Linux hands out memory it does not have and kills the process later: check before allocating.
   const std::uint64_t need = bytes_to_allocate(first);
-  const std::uint64_t budget = g.memory_budget ? g.memory_budget : work_available_memory();
+  std::uint64_t budget = g.memory_budget;
+  if (budget == 0) {
+    const std::uint64_t available = work_available_memory();
+    // The cell arrays that are too small are freed before the new ones are taken.
+    const std::uint64_t cap = static_cast<std::uint64_t>(g.cap_nx) * static_cast<std::uint64_t>(g.cap_ny);
+    const bool cells_grow = !first && cap < static_cast<std::uint64_t>(cells64);
+    const std::uint64_t freed =
+        cells_grow ? cap * (5 + 2 * sizeof(*g.screen) + (g.z_b ? 5 : 0) + (g.line ? 4 : 0)) : 0;
+    budget = available == 0 ? 0 : available + freed;
+  }
   if (budget != 0 && need > budget) {
     work_grid_free();
     return 0;
