@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "common/controller_def.h"
+#include "common/language.h"
 #include "common/machine_def.h"
 #include "common/message_pump.h"
 #include "common/os_facts.h"
@@ -28,6 +29,7 @@
 #include "shell/batch_driver.h"
 #include "shell/run_ui_hooks.h"
 #include "shell/shell_wiring.h"
+#include "shell/sounds.h"
 #include "shell/startup_stubs.h"
 #include "workpiece/work_grid.h"
 

@@ -17,7 +17,10 @@
 #include "display/view_setup.h"
 #include "platform/os_info.h"
 #include "shell/cmdline.h"
+#include "shell/menu_language.h"
+#include "shell/menus.h"
 #include "shell/startup_stubs.h"
+#include "shell/window_title.h"
 
 MainWindow* g_main_window = nullptr;
 MainWindowHooks g_main_window_hooks;
@@ -63,7 +66,7 @@ MainWindow::MainWindow(bool no_display, int status_font_height) : no_display_(no
   setAcceptDrops(true);
 
   // The menu comes from its definition; in English mode its captions are replaced from the message file.
-  menuBar();
+  menu_build(menuBar());
   lang_apply_to_menus();
   plugin_init_menus();
   menu_update_checks();

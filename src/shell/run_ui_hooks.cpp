@@ -9,6 +9,7 @@
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
 #include "shell/startup_stubs.h"
+#include "shell/window_title.h"
 
 void run_ui_install(MainWindow* window) {
   // The key table fills only while events are handled: a look at a key lets the pump in first (at most once

@@ -7,20 +7,16 @@
 
 MORVEX_STAND_IN void plugin_load_all() {}
 MORVEX_STAND_IN void work_clear_file_names() {}
-MORVEX_STAND_IN void sound_load_all() {}
 MORVEX_STAND_IN void cursors_create() {}
 MORVEX_STAND_IN void stroke_buffers_alloc() {}
 MORVEX_STAND_IN void sync_open_block() {}
 
-MORVEX_STAND_IN void lang_apply_to_menus() {}
 MORVEX_STAND_IN void plugin_init_menus() {}
-MORVEX_STAND_IN void menu_update_checks() {}
 MORVEX_STAND_IN void ui_dialog_defaults_init() {}
 MORVEX_STAND_IN void hand_menu_build() {}
 MORVEX_STAND_IN void palette_create() {}
 MORVEX_STAND_IN void tool_window_create() {}
 
-MORVEX_STAND_IN void ui_update_title() {}
 MORVEX_STAND_IN void def_reload_changed() {}
 
 MORVEX_STAND_IN void print_image_free() {}
@@ -30,5 +26,4 @@ MORVEX_STAND_IN void plugin_free_all() {}
 MORVEX_STAND_IN void sync_close_block() {}
 MORVEX_STAND_IN void gdi_delete_objects() {}
 MORVEX_STAND_IN void stroke_buffers_free() {}
-MORVEX_STAND_IN void sound_free_all() {}
 MORVEX_STAND_IN void plugin_unload_all() {}

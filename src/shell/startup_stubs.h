@@ -9,22 +9,18 @@
 
 void plugin_load_all();        // plug-in libraries and their entry points
 void work_clear_file_names();  // the basic-model path and the workpiece file name
-void sound_load_all();         // the sounds
 void cursors_create();         // the view cursors
 void stroke_buffers_alloc();   // the recorded-point buffers of the mouse tools (first joined byte 1)
 void sync_open_block();        // the instance-sync block of "SYNC MODE"
 
 // Main window creation.
-void lang_apply_to_menus();      // English menu captions
 void plugin_init_menus();        // plug-in initialisation and menu items
-void menu_update_checks();       // check marks from the settings
 void ui_dialog_defaults_init();  // stroke NC file name "morvex", white custom colours
 void hand_menu_build();          // the hand-tool pop-up menu
 void palette_create();           // the command palette ([Save] VIEW_P shows it)
 void tool_window_create();       // the tool display window (when [Save] VIEW_T is 1)
 
 // Painting and activation.
-void ui_update_title();     // the window title
 void def_reload_changed();  // the definition watch
 
 // Main window end.
@@ -36,5 +32,4 @@ void plugin_free_all();       // every plug-in's FREE entry
 void sync_close_block();
 void gdi_delete_objects();
 void stroke_buffers_free();
-void sound_free_all();
 void plugin_unload_all();

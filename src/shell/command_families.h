@@ -1,0 +1,9 @@
+#pragma once
+
+// Registers the handlers of every command family with the dispatcher. Called once, before the first
+// command is dispatched; a new family adds its registration call in command_families.cpp.
+void command_families_register();
+
+// The families of this folder.
+void commands_run_register();      // the run commands and their continuations
+void commands_options_register();  // stop modes, interference checks, save level, sound, block skip, exit
