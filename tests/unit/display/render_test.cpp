@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "display/png_capture.h"
+#include "workpiece/dmf.h"
 #include "display_fixture.h"
 #include "support/test_support.h"
 
@@ -120,6 +121,27 @@ TEST_F(RenderTest, PaintCopiesTheViewAndPostsTheFirstPaintHook) {
   QCoreApplication::processEvents();
   EXPECT_EQ(g_hook_calls, 1);
   g_first_paint_hook = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, LoadedWorkpieceFileLooksLikeTheGridItWasSavedFrom) {
+  make_grid(61, 41, 0.5, [](int ix, int iy) { return 10.0f + 0.05f * ix * (iy % 7); });
+  g_work_grid.attr[g_work_grid.index(30, 20)] = 4;
+  set_view(120, 35);
+  const QImage before = render();
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "part.dmf").string();
+  ASSERT_EQ(dmf_write(path, 2), 1);  // heights and attribute bytes
+  work_grid_reset();
+  DmfFile file;
+  ASSERT_EQ(dmf_file_read(path, &file), DmfStatus::ok);
+  ASSERT_EQ(dmf_load_into_grid(file), DmfStatus::ok);
+  g_work_grid.allocated = 1;
+  set_view(120, 35);
+  EXPECT_EQ(render(), before);
 }
 
 }  // namespace
