@@ -12,6 +12,7 @@
 #include "shell/run_controller.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ int run_cut_motion() {
     length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
   }
   if (!(length >= g_controller.min_move_length)) return 0;
-  const double pitch = g_settings.move_pitch_mm;
+  const double pitch = g_pitch_settings.move_pitch;
   if (!(pitch > 0)) return 0;
   double steps = std::ceil(length / pitch);
   if (scriber && g_current_tool.tool.diameter > 0) {

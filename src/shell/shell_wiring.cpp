@@ -82,6 +82,7 @@ void redraw_changed_cells() {
 
 void shell_wire(MainWindow* window) {
   g_window = window;
+  work_settings_load();
   display_apply_settings();
   display_install_hooks();
   g_work_hooks.control_point = g_nc_state.control_point;

@@ -155,7 +155,7 @@ TEST_F(RunTest, PauseModeRapidsAreRecordedAndTheRunCompletes) {
 
 TEST_F(RunTest, DetailFileListsEveryInterferenceStep) {
   g_settings.rapid_check = 2;
-  g_settings.move_pitch_mm = 0.3;
+  g_pitch_settings.move_pitch = 0.3;
   dir_.write("interference2.txt", "");
   run("G90G01X0.Y5.Z-1.F100\nG00X10.\nM30\n");
   const std::string text = read_file("interference2.txt");
