@@ -49,9 +49,10 @@ void BlockParser::epilogue() {
     s.ijk_given = 2;
   }
   m.type = s.modal_motion;
-  if (m.type == kNcArcCw || m.type == kNcArcCcw)
+  // A block of an active canned cycle positions for the cycle; it is no arc even when the modal motion is.
+  if ((m.type == kNcArcCw || m.type == kNcArcCcw) && s.cycle == 80) {
     arc();
-  else {
+  } else {
     m.arc.sweep = 0;
     m.arc.length = 0;
   }

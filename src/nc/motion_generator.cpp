@@ -247,9 +247,12 @@ void nc_next_motion() {
   if (!s.started) return;
   // 9. Compensation off.
   if (s.comp_state == 0 || (s.comp_state == 1 && !s.hooks.compensation_next_motion)) {
+    // The block belongs to the line it was read from, also when it calls or leaves a subprogram.
+    const int line = nc_level_line();
+    s.in.motion_line = line;
     nc_parse_block(s.in.line);
-    s.in.motion_line = nc_level_line();
-    m.line = s.in.motion_line;
+    s.in.motion_line = line;
+    m.line = line;
     if (s.comp_state == 1 && compensation_motion()) return;
     if (m.type == kNcRapid && s.cycle == 80 && (s.comp_state == 0 || s.comp_radius == 0) && split_rapid())
       return;
@@ -279,9 +282,11 @@ void nc_next_motion() {
     }
   } else if (!compensation_motion()) {
     // Compensation was switched on but is not simulated: the block runs as programmed.
+    const int line = nc_level_line();
+    s.in.motion_line = line;
     nc_parse_block(s.in.line);
-    s.in.motion_line = nc_level_line();
-    m.line = s.in.motion_line;
+    s.in.motion_line = line;
+    m.line = line;
     m.delivered = 1;
   }
   // 11. Arc delivered.

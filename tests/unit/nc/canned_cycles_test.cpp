@@ -30,6 +30,14 @@ TEST_F(CannedCycleTest, CyclePointsCarryTheBlockLineAndFeed) {
       contains(lines, "LINE line=3 gen=0 moved=1 from=20.0000,10.0000,2.0000 to=20.0000,10.0000,-5.0000"));
 }
 
+TEST_F(CannedCycleTest, CycleAfterAnArcIsNoArc) {
+  g_controller.r_tolerance = 0.01;
+  set_start(0, 0, 10);
+  auto lines = trace("G02 X10. Y0 R5. F100\nG98 G81 X20. Y0 Z-3. R2.\nX30.\nG80\n");
+  EXPECT_FALSE(contains(lines, "ALARM"));
+  EXPECT_EQ(targets(lines).size(), 9u);
+}
+
 TEST_F(CannedCycleTest, IncrementalRepeatDrillsEveryHole) {
   set_start(0, 0, 10);
   auto t = targets(trace("G91 G98 G81 X10 Z-5 R-2 K3 F100\n"));

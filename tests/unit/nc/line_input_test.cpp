@@ -94,6 +94,9 @@ TEST_F(LineInputTest, MemorySubprogramRunsFromTheProgramItself) {
   EXPECT_EQ(targets(lines),
             (Lines{"LINE 1.0000,0.0000,0.0000", "LINE 2.0000,0.0000,0.0000", "LINE 3.0000,0.0000,0.0000"}));
   EXPECT_TRUE(contains(lines, "LINE line=7 gen=0 moved=1 from=1.0000"));
+  // The call and the return belong to their own lines.
+  EXPECT_TRUE(contains(lines, "LINE line=3 gen=0 moved=0 from=1.0000"));
+  EXPECT_TRUE(contains(lines, "LINE line=8 gen=0 moved=0 from=2.0000"));
   SetUp();
   g_controller.run_type_memory = 1;
   lines = trace("G01 X1. F100\nM98 P77\nG01 X3.\nM30\n");
