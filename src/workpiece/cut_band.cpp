@@ -117,51 +117,6 @@ inline void fold_class(int& acc, int cls) {
   }
 }
 
-// Zone 5: the holder surface at r2 (r2 above the neck and within the outer radius).
-inline double holder_surface(const StepCtx& c, double r2) {
-  const ToolProfile& p = *c.prof;
-  const ArborRecord& a = *c.arbor;
-  const double z = c.tip_z;
-  const double rho = std::sqrt(r2);
-  const double* r = p.holder_radius;
-  const double* hz = p.holder_height;
-  if (a.kind == 2) {
-    const int last = std::min(a.count + 1, kHolderRadii - 1);
-    for (int i = 1; i <= last; ++i) {
-      if (r2 <= p.holder_radius2[i]) {
-        if (i == 1) return z + hz[0];
-        if (a.taper[i - 2])
-          return z + hz[i - 2] + (rho - r[i - 1]) * (hz[i - 1] - hz[i - 2]) / (r[i] - r[i - 1]);
-        return z + hz[i - 1];
-      }
-    }
-  } else if (a.kind == 1) {
-    if (r2 <= p.holder_radius2[0]) return z + hz[0];
-    const int last = std::min(a.count, kHolderRadii - 1);
-    for (int i = 1; i <= last; ++i) {
-      if (r2 <= p.holder_radius2[i])
-        return z + hz[i - 1] + (rho - r[i - 1]) * (hz[i] - hz[i - 1]) / (r[i] - r[i - 1]);
-    }
-  } else {
-    const int last = std::min(a.count, kHolderRadii - 1);
-    for (int i = 1; i <= last; ++i) {
-      if (r2 <= p.holder_radius2[i]) return z + hz[i - 1];
-    }
-  }
-  return z + p.holder_top;
-}
-
-// Zone 4: the neck surface at r2.
-inline double neck_surface(const StepCtx& c, double r2) {
-  const ToolProfile& p = *c.prof;
-  const double rho = std::sqrt(r2);
-  if (c.length_type == 3 || c.length_type == 13) {
-    if (r2 <= p.neck_step_radius2) return c.tip_z + c.len[1] + p.neck_taper_cot * (rho - p.cutting_radius);
-    return c.tip_z + c.len[1] + c.len[2] + p.neck_slope * (rho - p.neck_step_radius);
-  }
-  return c.tip_z + c.len[1] + p.neck_slope * (rho - p.cutting_radius);
-}
-
 // The radius tool's surface within its cutting radius.
 inline double radius_tool_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
@@ -508,6 +463,51 @@ double cutting_surface(const StepCtx& c, double r2) {
     return u < rr ? c.corner_z - rr + std::sqrt(rr2 - u * u) : c.corner_z - rr;
   }
   return z + p.side_slope * std::sqrt(r2) + p.side_intercept;
+}
+
+// Zone 5: the holder surface at r2 (r2 above the neck and within the outer radius).
+double holder_surface(const StepCtx& c, double r2) {
+  const ToolProfile& p = *c.prof;
+  const ArborRecord& a = *c.arbor;
+  const double z = c.tip_z;
+  const double rho = std::sqrt(r2);
+  const double* r = p.holder_radius;
+  const double* hz = p.holder_height;
+  if (a.kind == 2) {
+    const int last = std::min(a.count + 1, kHolderRadii - 1);
+    for (int i = 1; i <= last; ++i) {
+      if (r2 <= p.holder_radius2[i]) {
+        if (i == 1) return z + hz[0];
+        if (a.taper[i - 2])
+          return z + hz[i - 2] + (rho - r[i - 1]) * (hz[i - 1] - hz[i - 2]) / (r[i] - r[i - 1]);
+        return z + hz[i - 1];
+      }
+    }
+  } else if (a.kind == 1) {
+    if (r2 <= p.holder_radius2[0]) return z + hz[0];
+    const int last = std::min(a.count, kHolderRadii - 1);
+    for (int i = 1; i <= last; ++i) {
+      if (r2 <= p.holder_radius2[i])
+        return z + hz[i - 1] + (rho - r[i - 1]) * (hz[i] - hz[i - 1]) / (r[i] - r[i - 1]);
+    }
+  } else {
+    const int last = std::min(a.count, kHolderRadii - 1);
+    for (int i = 1; i <= last; ++i) {
+      if (r2 <= p.holder_radius2[i]) return z + hz[i - 1];
+    }
+  }
+  return z + p.holder_top;
+}
+
+// Zone 4: the neck surface at r2.
+double neck_surface(const StepCtx& c, double r2) {
+  const ToolProfile& p = *c.prof;
+  const double rho = std::sqrt(r2);
+  if (c.length_type == 3 || c.length_type == 13) {
+    if (r2 <= p.neck_step_radius2) return c.tip_z + c.len[1] + p.neck_taper_cot * (rho - p.cutting_radius);
+    return c.tip_z + c.len[1] + c.len[2] + p.neck_slope * (rho - p.neck_step_radius);
+  }
+  return c.tip_z + c.len[1] + p.neck_slope * (rho - p.cutting_radius);
 }
 
 void cut_rows(BandState& bs, const StepCtx& c, bool radius) {

@@ -98,5 +98,9 @@ void cut_rows(BandState& bs, const StepCtx& c, bool radius);
 
 // Zones 1 to 3 of the current profile at r2.
 double cutting_surface(const StepCtx& c, double r2);
+// Zone 4, the neck (r2 beyond the cutting radius, within the neck radius).
+double neck_surface(const StepCtx& c, double r2);
+// Zone 5, the holder (r2 beyond the neck, within the outer radius).
+double holder_surface(const StepCtx& c, double r2);
 
 }  // namespace cut_detail

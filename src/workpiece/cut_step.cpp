@@ -685,38 +685,8 @@ double tool_profile_z(double tip_z, double corner_z, double r, double r2) {
   c.length_type = g_current_tool.length.type;
   for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
   if (r2 <= p.cutting_radius2) return cut_detail::cutting_surface(c, r2);
-  if (r2 <= p.neck_radius2) {
-    if (c.length_type == 3 || c.length_type == 13) {
-      if (r2 <= p.neck_step_radius2) return tip_z + c.len[1] + p.neck_taper_cot * (r - p.cutting_radius);
-      return tip_z + c.len[1] + c.len[2] + p.neck_slope * (r - p.neck_step_radius);
-    }
-    return tip_z + c.len[1] + p.neck_slope * (r - p.cutting_radius);
-  }
-  if (g_current_tool.arbor.defined && r2 <= p.max_radius2) {
-    const ArborRecord& a = g_current_tool.arbor;
-    const double* rr = p.holder_radius;
-    const double* hz = p.holder_height;
-    if (a.kind == 2) {
-      for (int i = 1; i <= std::min(a.count + 1, kHolderRadii - 1); ++i) {
-        if (r2 <= p.holder_radius2[i]) {
-          if (i == 1) return tip_z + hz[0];
-          if (a.taper[i - 2])
-            return tip_z + hz[i - 2] + (r - rr[i - 1]) * (hz[i - 1] - hz[i - 2]) / (rr[i] - rr[i - 1]);
-          return tip_z + hz[i - 1];
-        }
-      }
-    } else if (a.kind == 1) {
-      if (r2 <= p.holder_radius2[0]) return tip_z + hz[0];
-      for (int i = 1; i <= std::min(a.count, kHolderRadii - 1); ++i) {
-        if (r2 <= p.holder_radius2[i])
-          return tip_z + hz[i - 1] + (r - rr[i - 1]) * (hz[i] - hz[i - 1]) / (rr[i] - rr[i - 1]);
-      }
-    } else {
-      for (int i = 1; i <= std::min(a.count, kHolderRadii - 1); ++i) {
-        if (r2 <= p.holder_radius2[i]) return tip_z + hz[i - 1];
-      }
-    }
-  }
+  if (r2 <= p.neck_radius2) return cut_detail::neck_surface(c, r2);
+  if (g_current_tool.arbor.defined && r2 <= p.max_radius2) return cut_detail::holder_surface(c, r2);
   return tip_z + p.side_slope * r + p.side_intercept;
 }
 
