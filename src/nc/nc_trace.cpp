@@ -96,7 +96,15 @@ int nc_trace_run(const std::function<void(const std::string& line)>& out, long m
       std::string a = "ALARM line=" + std::to_string(s.in.motion_line) + " alarm=" + std::to_string(s.alarm);
       if (s.alarm == kNcAlarmBadChar || s.alarm == kNcAlarmDoublePoint) {
         a += " column=" + std::to_string(s.in.alarm_column);
-        if (s.alarm == kNcAlarmBadChar) a += std::string(" char=") + s.in.alarm_char;
+        if (s.alarm == kNcAlarmBadChar) {
+          unsigned char c = static_cast<unsigned char>(s.in.alarm_char);
+          char buf[8];
+          if (c > 32 && c < 127)
+            std::snprintf(buf, sizeof buf, "%c", c);
+          else
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+          a += std::string(" char=") + buf;
+        }
       }
       out(a);
       return lines;

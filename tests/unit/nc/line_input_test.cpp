@@ -45,6 +45,11 @@ TEST_F(LineInputTest, CodeCheckReportsColumnAndCharacter) {
   SetUp();
   g_controller.code_check = 1;
   g_controller.check_chars = "GXYZF.-()";
+  lines = trace(std::string("G01X1.0\0", 8) + "\n");
+  EXPECT_EQ(lines, (Lines{"ALARM line=1 alarm=4 column=8 char=\\x00"}));
+  SetUp();
+  g_controller.code_check = 1;
+  g_controller.check_chars = "GXYZF.-()";
   lines = trace("G01X1.0F100(any text: a#b)\n");
   EXPECT_EQ(targets(lines), (Lines{"LINE 1.0000,0.0000,0.0000"}));
 }
