@@ -225,5 +225,6 @@ void view_project_grid() {
     view_project_int(corners[c][0], corners[c][1], base, sx, sy);
     dg.bottom[c] = {sx, sy};
   }
+  ++dg.serial;
   v.motion &= ~kViewZoomedIn;
 }

@@ -26,6 +26,8 @@ struct DisplayGrid {
   int wall_row = 0, wall_row_disp = 0;
   // Bottom corners at base Z: (0, 0), (0, Y max), (X max, 0), (X max, Y max).
   ScreenPoint bottom[4];
+  // Counts the projections and full renders (what the partial redraw derived from the points is then stale).
+  unsigned serial = 0;
 };
 extern DisplayGrid g_display_grid;
 

@@ -156,14 +156,48 @@ CanvasRect view_rect() {
   return {v.rect_left, v.rect_top, v.rect_right, v.rect_bottom};
 }
 
-// Calls f(ix, iy, dx, dy) for every cell of the visible range in painter's order.
+// Screen boxes of 16 x 16 tiles of display cells over the visible range, so that the partial redraw can pass
+// over tiles far from the change. Valid from a projection until the layout changes; the partial redraw keeps
+// the boxes of the tiles it looks at up to date (the points that move in between are those it is told of).
+constexpr int kTile = 16;
+struct CellTiles {
+  bool valid = false;
+  int tiles_x = 0, tiles_y = 0;
+  int step = 0, col_count = 0, row_count = 0, sector = -1;
+  unsigned serial = 0;            // DisplayGrid::serial when built
+  std::vector<std::int64_t> box;  // min x, min y, max x, max y per tile
+  std::vector<std::int64_t> fresh;
+  std::vector<char> visited;
+};
+CellTiles g_tiles;
+
+struct Box {
+  long long left, top, right, bottom;  // inclusive
+  bool meets(const std::int64_t* b) const {
+    return b[2] >= left && b[0] <= right && b[3] >= top && b[1] <= bottom;
+  }
+};
+
+bool tiles_usable() {
+  const DisplayGrid& dg = g_display_grid;
+  return g_tiles.valid && g_tiles.serial == dg.serial && g_tiles.step == g_view_projection.draw_step &&
+         g_tiles.col_count == dg.col_count && g_tiles.row_count == dg.row_count &&
+         g_tiles.sector == g_view_state.sector;
+}
+
+// Calls f(ix, iy, dx, dy, tile) for every cell of the visible range in painter's order; with keep (and usable
+// tiles) the cells of tiles whose box misses keep are passed over (tile is -1 without tiles).
 template <typename F>
-void walk_cells(F&& f) {
+void walk_cells_kept(const Box* keep, F&& f) {
   const DisplayGrid& dg = g_display_grid;
   const int d = g_view_projection.draw_step;
   if (dg.col_count < 2 || dg.row_count < 2) return;
   const int sector = g_view_state.sector;
   const bool columns_outer = (sector >= 2 && sector <= 4) || (sector >= 8 && sector <= 10);
+  const bool use_tiles = keep && tiles_usable();
+  const int cn = (dg.col_end - dg.col_start) * dg.col_dir + 1;
+  const int rn = (dg.row_end - dg.row_start) * dg.row_dir + 1;
+  if (cn <= 0 || rn <= 0) return;
   auto cell_x = [&](int ci, int& ix, int& dx) {
     ix = ci * d;
     dx = ci == dg.last_cell_col ? dg.last_col_step : d;
@@ -172,30 +206,93 @@ void walk_cells(F&& f) {
     iy = rj * d;
     dy = rj == dg.last_cell_row ? dg.last_row_step : d;
   };
-  const int cn = (dg.col_end - dg.col_start) * dg.col_dir + 1;
-  const int rn = (dg.row_end - dg.row_start) * dg.row_dir + 1;
-  if (cn <= 0 || rn <= 0) return;
+  // The inner loop over n cells from start in direction dir; tile_of(index) gives the tile.
+  auto inner = [&](int start, int n, int dir, auto&& tile_of, auto&& visit) {
+    int idx = start;
+    for (int done = 0; done < n;) {
+      const int tile = use_tiles ? tile_of(idx) : -1;
+      if (use_tiles && !keep->meets(&g_tiles.box[4 * static_cast<size_t>(tile)])) {
+        // Pass to the first index of the next tile in the walking direction.
+        const int next = dir > 0 ? (idx / kTile + 1) * kTile : (idx / kTile) * kTile - 1;
+        const int skipped = (next - idx) * dir;
+        done += skipped;
+        idx = next;
+        continue;
+      }
+      visit(idx, tile);
+      ++done;
+      idx += dir;
+    }
+  };
   if (columns_outer) {
     for (int a = 0, ci = dg.col_start; a < cn; ++a, ci += dg.col_dir) {
       int ix, dx;
       cell_x(ci, ix, dx);
-      for (int b = 0, rj = dg.row_start; b < rn; ++b, rj += dg.row_dir) {
-        int iy, dy;
-        cell_y(rj, iy, dy);
-        f(ix, iy, dx, dy);
-      }
+      const int tc = ci / kTile;
+      inner(
+          dg.row_start, rn, dg.row_dir, [&](int rj) { return (rj / kTile) * g_tiles.tiles_x + tc; },
+          [&](int rj, int tile) {
+            int iy, dy;
+            cell_y(rj, iy, dy);
+            f(ix, iy, dx, dy, tile);
+          });
     }
   } else {
     for (int b = 0, rj = dg.row_start; b < rn; ++b, rj += dg.row_dir) {
       int iy, dy;
       cell_y(rj, iy, dy);
-      for (int a = 0, ci = dg.col_start; a < cn; ++a, ci += dg.col_dir) {
-        int ix, dx;
-        cell_x(ci, ix, dx);
-        f(ix, iy, dx, dy);
-      }
+      const int tr = (rj / kTile) * g_tiles.tiles_x;
+      inner(
+          dg.col_start, cn, dg.col_dir, [&](int ci) { return tr + ci / kTile; },
+          [&](int ci, int tile) {
+            int ix, dx;
+            cell_x(ci, ix, dx);
+            f(ix, iy, dx, dy, tile);
+          });
     }
   }
+}
+
+// Calls f(ix, iy, dx, dy) for every cell of the visible range in painter's order.
+template <typename F>
+void walk_cells(F&& f) {
+  walk_cells_kept(nullptr, [&](int ix, int iy, int dx, int dy, int) { f(ix, iy, dx, dy); });
+}
+
+// The tile boxes from the current screen points.
+void tiles_rebuild() {
+  const DisplayGrid& dg = g_display_grid;
+  const WorkGrid& g = g_work_grid;
+  g_tiles.valid = false;
+  if (dg.col_count < 2 || dg.row_count < 2 || !g.screen) return;
+  const int d = std::max(1, g_view_projection.draw_step);
+  g_tiles.tiles_x = (dg.last_cell_col + kTile) / kTile;
+  g_tiles.tiles_y = (dg.last_cell_row + kTile) / kTile;
+  g_tiles.box.assign(4 * static_cast<size_t>(g_tiles.tiles_x) * g_tiles.tiles_y, 0);
+  for (size_t t = 0; t < g_tiles.box.size(); t += 4) {
+    g_tiles.box[t] = g_tiles.box[t + 1] = INT64_MAX;
+    g_tiles.box[t + 2] = g_tiles.box[t + 3] = INT64_MIN;
+  }
+  walk_cells([&](int ix, int iy, int dx, int dy) {
+    std::int64_t* b =
+        &g_tiles.box[4 * (static_cast<size_t>(iy / d / kTile) * g_tiles.tiles_x + ix / d / kTile)];
+    const std::int64_t k = g.index(ix, iy);
+    const std::int64_t ks[4] = {k, k + dx, k + static_cast<std::int64_t>(dy) * g.nx,
+                                k + static_cast<std::int64_t>(dy) * g.nx + dx};
+    for (std::int64_t c : ks) {
+      const std::int64_t x = g.screen[c], y = g.screen[g.cells + c];
+      b[0] = std::min(b[0], x);
+      b[1] = std::min(b[1], y);
+      b[2] = std::max(b[2], x);
+      b[3] = std::max(b[3], y);
+    }
+  });
+  g_tiles.step = g_view_projection.draw_step;
+  g_tiles.col_count = dg.col_count;
+  g_tiles.row_count = dg.row_count;
+  g_tiles.sector = g_view_state.sector;
+  g_tiles.serial = dg.serial;
+  g_tiles.valid = true;
 }
 
 // The cell's polygons: its quad when both triangles share a facing brush, else its facing triangles
@@ -550,6 +647,7 @@ void view_draw_block(Canvas& canvas) {
 
 void view_render(Canvas& back) {
   if (g_render_options.no_display) return;
+  ++g_display_grid.serial;  // points may have moved without a partial redraw being told
   const float up[3] = {0.0f, 0.0f, 1.0f};
   g_top_shade = view_shade_level(up);
   g_drawn_state.step = g_view_projection.draw_step;
@@ -586,9 +684,29 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
                   n_bottom = r_bottom + reach;
   std::vector<CellRef>& near = g_near_cells;
   near.clear();
-  walk_cells([&](int ix, int iy, int dx, int dy) {
+  if (!tiles_usable()) tiles_rebuild();
+  CellTiles& tiles = g_tiles;
+  tiles.fresh.assign(tiles.box.size(), 0);
+  for (size_t t = 0; t < tiles.fresh.size(); t += 4) {
+    tiles.fresh[t] = tiles.fresh[t + 1] = INT64_MAX;
+    tiles.fresh[t + 2] = tiles.fresh[t + 3] = INT64_MIN;
+  }
+  tiles.visited.assign(tiles.box.size() / 4, 0);
+  const Box keep_near{n_left, n_top, n_right, n_bottom};
+  walk_cells_kept(&keep_near, [&](int ix, int iy, int dx, int dy, int tile) {
     CanvasPoint p[4];
     load_cell(g, ix, iy, dx, dy, p);
+    if (tile >= 0) {
+      // The tile's box is measured again from the points as they are now.
+      std::int64_t* b = &tiles.fresh[4 * static_cast<size_t>(tile)];
+      for (const CanvasPoint& q : p) {
+        b[0] = std::min<std::int64_t>(b[0], q.x);
+        b[1] = std::min<std::int64_t>(b[1], q.y);
+        b[2] = std::max<std::int64_t>(b[2], q.x);
+        b[3] = std::max<std::int64_t>(b[3], q.y);
+      }
+      tiles.visited[tile] = 1;
+    }
     bool a = false, b = false, c = false, e = false;
     for (const CanvasPoint& q : p) {
       a |= q.x >= n_left;
@@ -609,6 +727,8 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
       bottom = std::max<long long>(bottom, q.y);
     }
   });
+  for (size_t t = 0; t < tiles.visited.size(); ++t)
+    if (tiles.visited[t]) std::copy_n(&tiles.fresh[4 * t], 4, &tiles.box[4 * t]);
   const CanvasRect area{static_cast<int>(std::max<long long>(left, vr.left)),
                         static_cast<int>(std::max<long long>(top, vr.top)),
                         static_cast<int>(std::min<long long>(right + 1, vr.right)),
@@ -631,7 +751,8 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
   if (left >= n_left && right <= n_right && top >= n_top && bottom <= n_bottom) {
     for (const CellRef& c : near) redraw(c.ix, c.iy, c.dx, c.dy);
   } else {
-    walk_cells(redraw);
+    const Box keep_area{left, top, right, bottom};
+    walk_cells_kept(&keep_area, [&](int ix, int iy, int dx, int dy, int) { redraw(ix, iy, dx, dy); });
   }
   view_build_wall_outlines();
   const DisplayGrid& dg = g_display_grid;

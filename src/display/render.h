@@ -33,6 +33,8 @@ void view_render(Canvas& back);
 // Redraws the part of the view that the changed cells (g_dirty_rect, grown by one cell size) can have
 // changed: that rectangle and every cell with a corner in it. Cells whose screen box meets the area are drawn
 // again in painter's order with the side faces, so the result equals a full render. Empties nothing.
+// Every screen point moved since the last projection, full render or partial redraw must lie in
+// g_dirty_rect with its old and new position (as the cutting engine and the hand tools keep it).
 // Returns the area (clipped to the view; empty when nothing was drawn) for the caller to copy to the window
 // or to merge into the tool rectangle when the tool is shown.
 CanvasRect view_redraw_dirty_rect(Canvas& canvas);

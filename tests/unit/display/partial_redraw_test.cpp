@@ -18,12 +18,18 @@ void redraw_after_step(int, void* user) {
 }
 
 TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
-  for (double zoom_factor : {1.0, 0.3}) {
+  // Row-major (315) and column-major (120) traversals, every point drawn and a thinned grid.
+  const struct {
+    float azimuth, tilt;
+    double zoom_factor;
+  } cases[] = {{315, 45, 1.0}, {315, 45, 0.3}, {120, 60, 1.0}, {120, 60, 0.3}};
+  for (const auto& c : cases) {
+    const double zoom_factor = c.zoom_factor;
     cut_reset();
     cut_test::make_grid(101, 81, 1.0, 30.0);
     WorkGrid& g = g_work_grid;
     g.work_state = 2;
-    set_view(315, 45);
+    set_view(c.azimuth, c.tilt);
     g_view_projection.zoom *= zoom_factor;
     view_set_display_step(1);
     view_project_grid();
@@ -44,9 +50,12 @@ TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) differing += back.pixel(x, y) != fresh.pixel(x, y);
-    EXPECT_EQ(differing, 0) << "zoom factor " << zoom_factor << ", step " << g_view_projection.draw_step;
-    // The slot floor of the pen-1 tool shows its colour.
-    EXPECT_EQ(fresh.pixel(at(50, 10, 26)), qRgb(0, 255, 0));
+    EXPECT_EQ(differing, 0) << "azimuth " << c.azimuth << ", zoom factor " << zoom_factor << ", step "
+                            << g_view_projection.draw_step;
+    // In the default view the slot floor of the pen-1 tool shows its colour.
+    if (c.azimuth == 315) {
+      EXPECT_EQ(fresh.pixel(at(50, 10, 26)), qRgb(0, 255, 0));
+    }
   }
 }
 
