@@ -102,10 +102,13 @@ void exit_during_run(std::intptr_t param) {
 }  // namespace
 
 void command_register(int id, CommandHandler handler) {
+  // The built-in families come first, so that a later registration replaces theirs.
+  ensure_families();
   handlers()[id] = std::move(handler);
 }
 
 void command_register_range(int first, int last, CommandHandler handler) {
+  ensure_families();
   for (int id = first; id <= last; ++id) handlers()[id] = handler;
 }
 
