@@ -42,6 +42,59 @@ TEST_F(CutRulesTest, ToolSurfaceByZone) {
   EXPECT_NEAR(tool_profile_z_sq(0.0, 2.0, 4.0 * 4.0), 2.0 - 2.0 + std::sqrt(4.0 - 1.0), 1e-12);
 }
 
+TEST_F(CutRulesTest, HolderSurfaceByKind) {
+  set_necked_ball_with_holder();
+  ToolProfile& p = g_tool_profile;
+  const struct {
+    int kind;
+    int taper;
+    double rho;
+    double z;
+  } cases[] = {
+      {0, 0, 7.0, 20.0},  // ARBOR: the step's base height
+      {1, 0, 7.0, 30.0},  // ARBOR2: interpolated from the neck to the step radius
+      {2, 1, 8.0, 30.0},  // ARBOR3 with a tapered step from radius 6 to 10
+      {2, 1, 5.0, 20.0}, {2, 0, 8.0, 40.0},
+  };
+  for (const auto& c : cases) {
+    g_current_tool.arbor.kind = c.kind;
+    g_current_tool.arbor.taper[0] = c.taper;
+    if (c.kind == 2) {
+      p.holder_radius[1] = 6.0;
+      p.holder_radius2[1] = 36.0;
+      p.holder_radius[2] = 10.0;
+      p.holder_radius2[2] = 100.0;
+    } else {
+      p.holder_radius[1] = 10.0;
+      p.holder_radius2[1] = 100.0;
+    }
+    EXPECT_DOUBLE_EQ(tool_profile_z(0.0, 3.0, c.rho, c.rho * c.rho), c.z) << c.kind << " " << c.rho;
+  }
+}
+
+TEST_F(CutRulesTest, ClearanceOfARapidMove) {
+  set_plain_tool(kToolFlat, 4.0, 0.0);
+  g_tool_profile.clearance_extra = 0.5;
+  g_tool_profile.clearance_radius = 2.5;
+  g_cut_settings.tool_clearance = 1;
+  g_cut_settings.arbor_check = kArborNo;
+  g_cut_settings.interference = 0;
+  fill(0.0f);
+  g_work_grid.z[g_work_grid.index(20, 22)] = 20.0f;  // 2 mm from the tip: under the tool
+  begin_run();
+  step_at(20, 20, 25, 0);
+  EXPECT_EQ(g_cut_result.clearance, 0) << "the tip passes above the material";
+  g_work_grid.z[g_work_grid.index(20, 22)] = 0.0f;
+  g_work_grid.z[g_work_grid.index(22, 21)] = 20.0f;  // 2.24 mm: outside the tool, inside the enlarged one
+  step_at(20, 20, 10, 0);
+  EXPECT_EQ(g_cut_result.clearance, 1);
+  EXPECT_NEAR(g_cut_result.contact.max_radius, std::sqrt(5.0), 1e-12);
+  EXPECT_FLOAT_EQ(height(22, 21), 20.0f) << "the classification does not cut";
+  EXPECT_EQ(g_cut_result.cut, 0);
+  step_at(20, 20, 10, 1);
+  EXPECT_EQ(g_cut_result.clearance, 0) << "feed moves are not classified";
+}
+
 TEST_F(CutRulesTest, CellIsCutOnlyAboveTheSurface) {
   set_plain_tool(kToolBall, 10.0, 5.0);
   begin_run();
