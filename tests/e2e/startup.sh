@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up and shut-down of the real program: a run that shows nothing needs no display at all, ends at once
-# when it has no batch and writes no settings; an interactive start ends cleanly on SIGTERM.
+# when it has no batch and writes no settings; an interactive start ends cleanly on SIGTERM; a signal aborts a
+# logging batch run, which then ends with status 255.
 set -u
 morvex=$1
 work=$(mktemp -d)
@@ -44,5 +45,23 @@ rc=$?
 [ $rc -eq 0 ] || { cat out.txt; fail "SIGTERM exit status $rc"; }
 for kv in DISPLAY=1 SHOW=1 X=50 Y=40 WIDE=700 HEIGHT=500; do
   grep -qx "$kv" own.ini || { cat own.ini; fail "placement not kept: $kv"; }
+done
+# A logging batch run without display that SIGINT or SIGTERM interrupts ends as aborted: status 255, soon.
+{
+  printf '%%\nG90G00X0.Y0.Z50.\nG01Z28.F2000\n'
+  awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%s\nY%d.\n", (i % 2 ? "X0." : "X100."), int(i / 2) % 100 }'
+  printf 'G00Z50.\nM30\n'
+} > long.nc
+for sig in INT TERM; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$morvex" -X6 "$work/long.nc" > out.txt 2>&1 &
+  pid=$!
+  sleep 1
+  kill -0 $pid 2> /dev/null || fail "the long run ended by itself before SIG$sig"
+  kill -$sig $pid
+  for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+  kill -0 $pid 2> /dev/null && { kill -KILL $pid; fail "SIG$sig did not end the run"; }
+  wait $pid
+  rc=$?
+  [ $rc -eq 255 ] || { cat out.txt; fail "SIG$sig during a /X6 run: exit status $rc, not 255"; }
 done
 echo "ok"
