@@ -2,7 +2,11 @@
 
 #include <chrono>
 
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QMetaObject>
 
 #include "common/language.h"
@@ -78,6 +82,34 @@ void redraw_changed_cells() {
   }
 }
 
+// The progress dialog of interactive runs: a bar and the per-cent text over the view's top-left corner.
+class ProgressDialog : public QDialog {
+ public:
+  ProgressDialog(QWidget* parent, const std::string& caption) : QDialog(parent) {
+    setWindowTitle(QString::fromStdString(caption));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 1001);
+    bar_->setTextVisible(false);
+    text_ = new QLabel(this);
+    layout->addWidget(bar_);
+    layout->addWidget(text_);
+    if (g_window) move(g_window->mapToGlobal(g_window->view_rect().topLeft()));
+    show();
+  }
+  void set_value(int permille) {
+    bar_->setValue(permille);
+    text_->setText(QString::asprintf("%5.1f%%", permille * 0.1));
+  }
+
+ private:
+  QProgressBar* bar_;
+  QLabel* text_;
+};
+
+ProgressDialog* g_progress_dialog = nullptr;
+
 }  // namespace
 
 void shell_wire(MainWindow* window) {
@@ -85,6 +117,7 @@ void shell_wire(MainWindow* window) {
   work_settings_load();
   display_apply_settings();
   display_install_hooks();
+  g_nc_state.hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
   g_work_hooks.control_point = g_nc_state.control_point;
   g_work_hooks.work_origin = g_nc_state.work_origin;
 
@@ -112,6 +145,17 @@ void shell_wire(MainWindow* window) {
   r.draw_full = redraw_full;
   r.message = [](const std::string& caption, const std::string& body) { message_box(body, caption); };
 
+  g_progress_sink.open_dialog = [](const std::string& caption) {
+    delete g_progress_dialog;
+    g_progress_dialog = g_window ? new ProgressDialog(g_window, caption) : nullptr;
+  };
+  g_progress_sink.dialog_value = [](int permille) {
+    if (g_progress_dialog) g_progress_dialog->set_value(permille);
+  };
+  g_progress_sink.close_dialog = [] {
+    delete g_progress_dialog;
+    g_progress_dialog = nullptr;
+  };
   g_progress_sink.set_title = [](const std::string& title) {
     if (g_window) g_window->setWindowTitle(QString::fromStdString(title));
   };
