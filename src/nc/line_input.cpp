@@ -75,6 +75,7 @@ bool read_by_level() {
       return false;
     }
     ++s.nc_line;
+    s.display_line = s.nc_line;
     if (!comp_holds_motions()) ++s.motion_line;
     if (g_nc_state.run_mode > 0 && editor_linked() && g_nc_state.hooks.editor_follow_line &&
         (g_controller.pre_read == 0 || s.preread.lines.empty()))
@@ -94,6 +95,7 @@ bool read_by_level() {
       return false;
     }
     ++lv.line_counter;
+    s.display_line = lv.line_counter;
     if (!comp_holds_motions()) ++s.motion_line;
     return true;
   }
@@ -190,6 +192,8 @@ int nc_read_line() {
     PathReaderElement& e = s.path_element;
     e = PathReaderElement{};
     bool more = st.hooks.read_path(e);
+    if (st.hooks.path_reader_counts_blocks && st.hooks.path_reader_counts_blocks() && st.hooks.progress_add)
+      st.hooks.progress_add(1);
     s.nc_line = e.line != 0 ? e.line : s.nc_line + 1;
     if (!comp_holds_motions()) s.motion_line = e.line != 0 ? e.line : s.motion_line + 1;
     if (!more || e.more == 0) {

@@ -152,6 +152,7 @@ struct NcHooks {
   std::function<void(const std::string& line)> comment;  // comment plug-in, one call per comment
   // Path-reader plug-in: fills the element; false when none is selected.
   std::function<bool(PathReaderElement& element)> read_path;
+  std::function<bool()> path_reader_counts_blocks;  // the path reader offers a block count: progress by block
   // Rapid-move path split; returns the number of points written to the rapid-path list (0: straight).
   std::function<int()> g00_split_path;
   // Cutter radius compensation: delivers the next motion while compensation is on; false when not installed.
