@@ -1,6 +1,9 @@
 #include "shell/command_families.h"
 
+#include "shell/commands_work_files.h"
+
 void command_families_register() {
   commands_run_register();
   commands_options_register();
+  commands_work_files_register();
 }

@@ -11,6 +11,3 @@ bool file_dialog_run_qt(const FileDialogSpec& spec, FileDialogResult* result);
 // The name filters the Qt dialog is given: each label with its patterns in parentheses, separated by blanks;
 // "*.*" becomes "*" so that names without an extension (NC programs such as "O1234") are listed too.
 QStringList file_dialog_qt_filters(const FileDialogSpec& spec);
-
-// Installs file_dialog_run_qt as g_file_dialog_runner.
-void file_dialog_install_qt();

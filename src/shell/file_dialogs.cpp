@@ -1,12 +1,11 @@
 #include "shell/file_dialogs.h"
 
+#include "shell/file_dialog_qt.h"
+#include "shell/ui_services.h"
+
 FileDialogState g_file_dialog_state;
 
 namespace {
-
-bool no_runner(const FileDialogSpec&, FileDialogResult*) {
-  return false;
-}
 
 const char* pick(bool english, const char* en, const char* ja) {
   return english ? en : ja;
@@ -24,7 +23,7 @@ std::vector<FileFilter> work_filters(bool english) {
 bool run(FileDialogSpec& spec, FileDialogResult* result) {
   if (spec.filter_index < 1 || spec.filter_index > static_cast<int>(spec.filters.size()))
     spec.filter_index = 1;
-  if (!g_file_dialog_runner(spec, result) || result->path.empty()) return false;
+  if (!ui_services().file_dialog(spec, result) || result->path.empty()) return false;
   if (result->filter_index < 1 || result->filter_index > static_cast<int>(spec.filters.size()))
     result->filter_index = spec.filter_index;
   return true;
@@ -32,7 +31,7 @@ bool run(FileDialogSpec& spec, FileDialogResult* result) {
 
 }  // namespace
 
-FileDialogRunner g_file_dialog_runner = no_runner;
+FileDialogRunner g_file_dialog_runner = file_dialog_run_qt;
 
 void file_dialogs_reset() {
   g_file_dialog_state = FileDialogState{};

@@ -4,8 +4,10 @@
 #include <vector>
 
 // The program's file choices: open dialogs for definition and workpiece files, save dialogs, the NC program
-// dialog. Each builds a plain description (FileDialogSpec) that a runner shows: the Qt runner uses Qt's own
-// (non-native) file dialog; tests install a fake. The remembered folders and filter indices live here.
+// dialog. Each builds a plain description (FileDialogSpec) that the desktop services show (ui_services():
+// nothing is chosen in no-display runs); their Qt side hands it to g_file_dialog_runner, Qt's own
+// (non-native) file dialog unless a test installs a fake. The remembered folders and filter indices live
+// here.
 
 enum FileDialogKind : int {
   kFileDialogTtl = 0,
@@ -51,7 +53,7 @@ struct FileDialogResult {
   int filter_index = 1;  // 1-based index of the filter chosen
 };
 
-// Shows a dialog; false when cancelled. Installed by the shell (Qt) or by tests.
+// Shows a dialog; false when cancelled. Qt's file dialog (file_dialog_run_qt) or a test's fake.
 using FileDialogRunner = bool (*)(const FileDialogSpec& spec, FileDialogResult* result);
 extern FileDialogRunner g_file_dialog_runner;
 

@@ -26,6 +26,7 @@
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
+#include "shell/commands_work_files.h"
 #include "shell/work_file_commands.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -135,6 +136,7 @@ void shell_wire(MainWindow* window) {
   w.view_after_load = view_after_load;
   w.redraw = redraw_full;
   w.pump = ui_pump_messages;
+  work_file_host_install(window);
 
   NcSelectionHost& n = g_nc_selection_host;
   n.view_after_define = view_after_load;

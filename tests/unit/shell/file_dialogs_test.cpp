@@ -26,7 +26,10 @@ class FileDialogs : public ::testing::Test {
     g_file_dialog_runner = FakeRunner::run;
     FakeRunner::accept = true;
   }
-  void TearDown() override { file_dialogs_reset(); }
+  void TearDown() override {
+    file_dialogs_reset();
+    g_file_dialog_runner = file_dialog_run_qt;
+  }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "shell/cmdline.h"
+#include "shell/file_dialog_qt.h"
 #include "shell/file_dialogs.h"
 #include "support/test_support.h"
 #include "workpiece/dmf.h"
@@ -68,11 +69,12 @@ class WorkFileCommands : public ::testing::Test {
       return true;
     };
     work_file_reset();
-    g_no_display = 1;
+    g_no_display = 0;  // the dialogs go through the desktop services to the fake runner
   }
   void TearDown() override {
     work_grid_reset();
     file_dialogs_reset();
+    g_file_dialog_runner = file_dialog_run_qt;
     g_work_file_host = WorkFileHost{};
     work_file_reset();
     g_no_display = 0;
