@@ -6,4 +6,5 @@ void command_families_register();
 
 // The families of this folder.
 void commands_run_register();      // the run commands and their continuations
+void commands_files_register();    // NC program selection and the workpiece file commands
 void commands_options_register();  // stop modes, interference checks, save level, sound, block skip, exit

@@ -3,12 +3,14 @@
 #include <functional>
 #include <string>
 
+#include "shell/command_ids.h"
+
 // Choosing the NC program the runs read (commands 32771 select, 32772 select and define the optimum
 // workpiece): the name from the open dialog, a drop or the command line; the per-program reset; and, when
 // asked or when no workpiece exists, the optimum workpiece: a block that just holds the program's cutting
 // moves, found by a check run.
 
-enum NcSelectCommand : int { kCmdNcSelect = 32771, kCmdNcSelectOptimum = 32772 };
+inline constexpr int kCmdNcSelectOptimum = kCmdNcSelectOptimumWork;
 
 enum class NcNameSource { dialog, drop, command_line };
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "shell/command_ids.h"
+
 // Defining a new uncut block workpiece: by two corner points, by position and size relative to the work
 // coordinate origin, or as the optimum workpiece of an NC program. The dialogs only fill the values; these
 // functions check them, choose the pitch, allocate and set up the grid and place the control point.
 
+// The commands (kCmdControlPoint and kCmdPitch come from CommandId).
 enum WorkDefineCommand : int {
   kCmdDefineTwoPoints = 32787,
   kCmdDefineOrigin = 32901,
-  kCmdControlPoint = 154,
-  kCmdPitch = 138,
 };
 
 // Values of the origin-based definition, per axis X, Y, Z: the position mode (-1 left / front / bottom,
