@@ -396,7 +396,7 @@ void fill_step_ctx(StepCtx& c) {
   c.watch_height = g_watch_cell.height;
   c.draw_step = std::max(1, g_view_projection.draw_step);
   const bool screen = !m.no_display && q.run_mode != 3 && g_work_grid.screen &&
-                      static_cast<std::int64_t>(q.nx) * q.ny <= g_work_grid.cells;
+                      static_cast<std::int64_t>(q.nx) * q.ny == g_work_grid.cells;
   c.screen_x = screen ? g_work_grid.screen : nullptr;
   c.screen_y = screen ? g_work_grid.screen + static_cast<std::int64_t>(q.nx) * q.ny : nullptr;
   c.peak_active = m.peak_active;
