@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "display/view_setup.h"
 
@@ -186,31 +189,66 @@ void view_project_grid() {
     j0 = std::clamp(dg.first_os_row / d, 0, dg.last_row);
     j1 = std::clamp((dg.last_os_row + d - 1) / d, 0, dg.last_row);
   }
-  int first_c = kNotFound, last_c = 0, first_r = kNotFound, last_r = 0;
   std::int32_t* sxs = g.screen;
   std::int32_t* sys = g.screen_y();
-  for (int j = j0; j <= j1; ++j) {
-    const int iy = display_grid_row(j);
-    const double y = iy * p;
-    for (int i = i0; i <= i1; ++i) {
-      const int ix = display_grid_col(i);
-      const std::int64_t k = g.index(ix, iy);
-      const double x = ix * p;
-      std::int32_t sx, sy;
-      view_project_int(x, y, g.z[k], sx, sy);
-      sxs[k] = sx;
-      sys[k] = sy;
-      if (sx > v.rect_left && sx < v.rect_right && sy < v.rect_bottom) {
-        std::int32_t bx, by;
-        view_project_int(x, y, base, bx, by);
-        if (by > v.rect_top) {
-          first_c = std::min(first_c, ix);
-          last_c = std::max(last_c, ix);
-          first_r = std::min(first_r, iy);
-          last_r = std::max(last_r, iy);
+  // Rows are independent: bands of rows on several threads, each with its own on-screen range.
+  struct Range {
+    int first_c = kNotFound, last_c = 0, first_r = kNotFound, last_r = 0;
+  };
+  auto project_rows = [&](int ja, int jb, Range& r) {
+    for (int j = ja; j <= jb; ++j) {
+      const int iy = display_grid_row(j);
+      const double y = iy * p;
+      for (int i = i0; i <= i1; ++i) {
+        const int ix = display_grid_col(i);
+        const std::int64_t k = g.index(ix, iy);
+        const double x = ix * p;
+        std::int32_t sx, sy;
+        view_project_int(x, y, g.z[k], sx, sy);
+        sxs[k] = sx;
+        sys[k] = sy;
+        if (sx > v.rect_left && sx < v.rect_right && sy < v.rect_bottom) {
+          std::int32_t bx, by;
+          view_project_int(x, y, base, bx, by);
+          if (by > v.rect_top) {
+            r.first_c = std::min(r.first_c, ix);
+            r.last_c = std::max(r.last_c, ix);
+            r.first_r = std::min(r.first_r, iy);
+            r.last_r = std::max(r.last_r, iy);
+          }
         }
       }
     }
+  };
+  const long long points = static_cast<long long>(j1 - j0 + 1) * (i1 - i0 + 1);
+  const unsigned hw = std::thread::hardware_concurrency();
+  const int bands =
+      points < 20000 ? 1 : std::max(1, std::min({static_cast<int>(hw ? std::min(hw, 8u) : 1u), j1 - j0 + 1}));
+  std::vector<Range> ranges(bands);
+  std::vector<std::thread> threads;
+  auto band_rows = [&](int b) {
+    const int rows = j1 - j0 + 1;
+    const int ja = j0 + static_cast<int>(static_cast<long long>(rows) * b / bands);
+    const int jb = j0 + static_cast<int>(static_cast<long long>(rows) * (b + 1) / bands) - 1;
+    project_rows(ja, jb, ranges[b]);
+  };
+  int started = 1;
+  for (; started < bands; ++started) {
+    try {
+      threads.emplace_back(band_rows, started);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest is projected here
+    }
+  }
+  band_rows(0);
+  for (int b = started; b < bands; ++b) band_rows(b);
+  for (std::thread& t : threads) t.join();
+  int first_c = kNotFound, last_c = 0, first_r = kNotFound, last_r = 0;
+  for (const Range& r : ranges) {
+    first_c = std::min(first_c, r.first_c);
+    last_c = std::max(last_c, r.last_c);
+    first_r = std::min(first_r, r.first_r);
+    last_r = std::max(last_r, r.last_r);
   }
   dg.first_os_col = first_c == kNotFound ? 0 : first_c;
   dg.last_os_col = last_c;
