@@ -111,6 +111,15 @@ TEST_F(LineInputTest, MemorySubprogramRunsFromTheProgramItself) {
   EXPECT_TRUE(contains(lines, "WARN line=2 M98 P1234 ignored"));
 }
 
+TEST_F(LineInputTest, ProgramEndCodesEndOnlyARunFromMemory) {
+  EXPECT_EQ(targets(trace("G01 X1. F100\nM30\nG01 X2.\n")).size(), 2u);
+  SetUp();
+  g_controller.run_type_memory = 1;
+  auto lines = trace("G01 X1. F100\nM30\nG01 X2.\n");
+  EXPECT_EQ(targets(lines).size(), 1u);
+  EXPECT_EQ(lines.back(), "END line=2");
+}
+
 TEST_F(LineInputTest, MemoryIndexIsRebuiltOnlyWhenTheFileChanges) {
   g_controller.run_type_memory = 1;
   trace("M30\nO1\nM99\n");
