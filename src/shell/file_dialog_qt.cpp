@@ -37,7 +37,3 @@ bool file_dialog_run_qt(const FileDialogSpec& spec, FileDialogResult* result) {
   result->filter_index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
   return true;
 }
-
-void file_dialog_install_qt() {
-  g_file_dialog_runner = file_dialog_run_qt;
-}
