@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Workpiece files through the batch command line: a box saved compressed and read back, a compressed file
+# under a plain name, an STL from the shared parts gridded, broken STL files refused with no output.
+# Arguments: <morvex> <build dir> <source dir> <shared data dir>
+set -u
+morvex=$1
+build=$2
+shared=$4
+dump="$build/tools/dmfdump"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+: > morvex.mes
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A box X -10..20, Y -5..15, Z -10..0 saved as DMFZ: the buffer header, then back to DMF with every point.
+timeout 30 "$morvex" '/D(20,15,0,-10,-5,-10)' -O stock.dmfz || fail "box: exit $?"
+[ "$(od -An -tx1 -N6 stock.dmfz | tr -d ' ')" = "0a51e5c01800" ] || fail "DMFZ header: $(od -An -tx1 -N8 stock.dmfz)"
+[ "$(od -An -tu1 -j7 -N1 stock.dmfz | tr -d ' ')" = "5" ] || fail "DMFZ algorithm"
+timeout 30 "$morvex" -D stock.dmfz -O back.dmf || fail "dmfz load: exit $?"
+[ "$(head -c 6 back.dmf)" = "MORVEX" ] || fail "back.dmf is not a plain DMF"
+"$dump" back.dmf > back.txt || fail "back.dmf cannot be read"
+[ "$(head -1 back.txt | cut -d' ' -f1-4)" = "nx 31 ny 21" ] || fail "back.dmf counts: $(head -1 back.txt)"
+awk 'NR > 1 && $3 != 0 { bad++ } END { exit bad > 0 }' back.txt || fail "box heights"
+
+# The content decides: a compressed file named .dmf loads.
+cp stock.dmfz packed.dmf
+timeout 30 "$morvex" -D packed.dmf -O again.stl,b || fail "packed.dmf: exit $?"
+[ -s again.stl ] || fail "packed.dmf was not loaded"
+
+# An STL part is gridded; the broken ones write nothing and log their message.
+timeout 60 "$morvex" -D "$shared/stl/cube_ascii.stl" -O cube.dmf || fail "cube: exit $?"
+"$dump" cube.dmf > cube.txt || fail "cube.dmf cannot be read"
+awk 'NR > 1 { if ($3 > top) top = $3 } END { exit !(top > 9.99 && top < 10.01) }' cube.txt || fail "cube top"
+printf 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n' > cut.stl
+for f in "$shared/stl/empty.stl" cut.stl; do
+  rm -f out.dmf
+  timeout 30 "$morvex" -D "$f" -O out.dmf 2> err.txt; status=$?
+  [ $status -eq 0 ] || fail "$f: exit $status"
+  [ -e out.dmf ] && fail "$f: output written"
+  grep -q "Data Destroyed!" err.txt || fail "$f: no message ($(cat err.txt))"
+done
+echo "work files: ok"
+exit 0
