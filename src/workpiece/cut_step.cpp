@@ -62,6 +62,17 @@ struct Engine {
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
+
+  // Workers still running at exit are ended (a joinable thread must not be destroyed).
+  ~Engine() {
+    if (workers.empty()) return;
+    quit.store(1, std::memory_order_release);
+    step_seq.fetch_add(1, std::memory_order_release);
+    step_seq.notify_all();
+    for (auto& w : workers) {
+      if (w->thread.joinable()) w->thread.join();
+    }
+  }
 };
 
 Engine& engine() {
