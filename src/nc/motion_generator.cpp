@@ -346,4 +346,5 @@ void nc_reset_state() {
     s.start_work_origin[a] = s.work_origin[a];
   }
   nc_parser_prepare();
+  if (s.hooks.reset) s.hooks.reset();
 }

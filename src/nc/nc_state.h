@@ -164,6 +164,8 @@ struct NcHooks {
   std::function<void(const NcWarning& warning)> warning;
   // Called when the main program is left or re-entered; does nothing by default.
   std::function<void(int level)> level_change;
+  // Called at the end of the interpreter reset (the extensions clear their own state).
+  std::function<void()> reset;
 };
 
 // Line input: the current line, counters, subprogram levels, stop and end state.
