@@ -1,7 +1,8 @@
 // nctrace: prints what the NC interpreter makes of a program, one line per delivered motion (see
 // docs/nctrace.md for the format).
 //
-//   nctrace [--settings FILE] [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM
+//   nctrace [--settings FILE] [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]...
+//           [--check | --minmax] PROGRAM
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "common/tool_tables.h"
+#include "nc/check_run.h"
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
+#include "nc/nc_extensions.h"
 #include "nc/nc_state.h"
 #include "nc/nc_trace.h"
 #include "platform/number.h"
@@ -22,9 +25,10 @@
 namespace {
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: nctrace [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] [--skip N]... PROGRAM\n");
+  std::fprintf(stderr,
+               "usage: nctrace [--settings FILE] [--ctl FILE] [--mtl FILE] [--ttl FILE] [--start X,Y,Z] "
+               "[--skip N]...\n"
+               "               [--check | --minmax] PROGRAM\n");
   return 2;
 }
 
@@ -43,6 +47,35 @@ bool parse_point(const char* text, double out[3]) {
   return v.empty();
 }
 
+void print3(const char* key, const double* p) {
+  std::printf(" %s=%.4f,%.4f,%.4f", key, p[0], p[1], p[2]);
+}
+
+// The check run's summary: extents, lengths, times per kind and the tools used.
+void print_check_summary(int mode, int alarm) {
+  const NcCheckStats& s = g_nc_check;
+  std::printf("CHECK mode=%s alarm=%d lines=%d\n", mode == kCheckData ? "data" : "minmax", alarm,
+              s.lines_read);
+  std::printf("EXTENTS path");
+  print3("min", s.path_min);
+  print3("max", s.path_max);
+  std::printf("\nEXTENTS cut");
+  print3("min", s.cut_min);
+  print3("max", s.cut_max);
+  std::printf("\n");
+  if (mode != kCheckData) return;
+  std::printf("LENGTH rapid=%.4f rapid_rate=%.4f feed=%.4f cutting=%.4f\n", s.rapid_length,
+              s.rapid_rate_length, s.feed_length, s.cutting_length);
+  std::printf("TIME motion=%.5f extra=%.5f cutting=%.5f noncutting=%.5f total=%.5f\n", s.motion_time,
+              s.extra_time, s.cutting_time, s.noncutting_time, s.motion_time + s.extra_time);
+  std::printf("FEED max=%.4f max_cut=%.4f min=%.4f spindle_max=%.4f\n", s.f_max, s.f_max_cut, s.f_min,
+              s.s_max);
+  for (const ToolTimeEntry& t : s.tools) {
+    std::printf("TOOL pocket=%d time=%.5f cutting_length=%.4f total_length=%.4f\n", t.pocket, t.time_s,
+                t.cutting_length, t.total_length);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +84,7 @@ int main(int argc, char** argv) {
   bool start_given = false;
   int skips[10] = {};
   bool any_skip = false;
+  int check_mode = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
@@ -70,6 +104,8 @@ int main(int argc, char** argv) {
       if (n < 0 || n > 9) return usage();
       skips[n] = 1;
       any_skip = true;
+    } else if (a == "--check" || a == "--minmax") {
+      check_mode = a == "--check" ? kCheckData : kCheckMinMax;
     } else if (!a.empty() && a[0] == '-') {
       return usage();
     } else if (program.empty()) {
@@ -110,6 +146,17 @@ int main(int argc, char** argv) {
     if (skips[n]) g_controller.block_skip[n] = 1;
   if (any_skip) g_controller.block_skip_any = 1;
 
+  nc_install_extensions();
+  if (check_mode != 0) {
+    for (int a = 0; a < 3; ++a) g_nc_state.control_point[a] = start[a];
+    const int alarm = nc_run_check(program, check_mode);
+    if (alarm < 0) {
+      std::fprintf(stderr, "nctrace: cannot open %s\n", program.c_str());
+      return 1;
+    }
+    print_check_summary(check_mode, alarm);
+    return alarm > 0 ? 3 : 0;
+  }
   if (!nc_open_program(program)) {
     std::fprintf(stderr, "nctrace: cannot open %s\n", program.c_str());
     return 1;

@@ -18,6 +18,7 @@
 #include "display/display_setup.h"
 #include "display/render.h"
 #include "display/view_setup.h"
+#include "nc/nc_extensions.h"
 #include "nc/nc_state.h"
 #include "platform/qt/canvas.h"
 #include "shell/batch_driver.h"
@@ -119,6 +120,7 @@ void shell_wire(MainWindow* window) {
   display_apply_settings();
   display_install_hooks();
   g_nc_state.hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
+  nc_install_extensions();
   g_work_hooks.control_point = g_nc_state.control_point;
   g_work_hooks.work_origin = g_nc_state.work_origin;
 
