@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The window title as the window system reads it, with the shipped definitions and every check off: English
+# with the message file in the current folder, Japanese without it. Needs Xvfb (skipped without it).
+set -u
+morvex=$1
+source_dir=$3
+command -v xvfb-run > /dev/null && command -v xprop > /dev/null && command -v xwininfo > /dev/null || {
+  echo "SKIP: no Xvfb"
+  exit 0
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$source_dir"/examples/*.ttl "$source_dir"/examples/*.ctl "$source_dir"/examples/*.mtl "$source_dir"/examples/*.atl .
+printf '[Define]\nINTERFERENCE=NO\nARBOR CHECK=NO\nHEIGHT CHECK=NO\nCHIP-W CHECK=NO\n' > checks.ini
+
+# The title of the program's main window, read from the window system while it runs.
+title_of_run() {
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    env -u QT_QPA_PLATFORM "$1" "$2" > /dev/null 2>&1 &
+    pid=$!
+    for i in $(seq 50); do
+      id=$(xwininfo -root -tree | grep -i "(\"morvex\" \"morvex\")" | grep -o "0x[0-9a-f]*" | head -1)
+      [ -n "$id" ] && title=$(xprop -id "$id" _NET_WM_NAME | sed -n "s/^_NET_WM_NAME(UTF8_STRING) = \"\(.*\)\"$/\1/p")
+      case "$title" in *Check-*|*チェック-*) break ;; esac
+      sleep 0.2
+    done
+    kill -TERM $pid 2> /dev/null
+    wait $pid 2> /dev/null
+    printf "%s\n" "$title"' _ "$morvex" "$work/checks.ini"
+}
+
+cp "$source_dir/resources/morvex.mes" .
+got=$(title_of_run)
+[ "$got" = "VOZEV VM-3 - Not Selected(atc,zidid,vozev) Check-NNNN" ] || fail "English title: '$got'"
+rm morvex.mes
+got=$(title_of_run)
+[ "$got" = "VOZEV VM-3 - NCデータ未選択(atc,zidid,vozev) 干渉チェック-NNNN" ] || fail "Japanese title: '$got'"
+echo "window titles ok"
