@@ -46,13 +46,13 @@ int run_command_for(int mode) {
   b.sim_slot = 0;
   switch (mode) {
     case 2:
-      return kRunReal;
+      return kCmdRunReal;
     case 3:
-      return kRunSkip;
+      return kCmdRunSkip;
     case 7:
-      return kRunOptimize;
+      return kCmdRunOptimize;
     default:
-      return kRunResult;
+      return kCmdRunResult;
   }
 }
 

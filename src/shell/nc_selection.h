@@ -34,7 +34,7 @@ struct NcSelectionHost {
 };
 extern NcSelectionHost g_nc_selection_host;
 
-// Command 32771 or 32772. Returns 1 when a program was selected.
+// Command kCmdNcSelect or kCmdNcSelectOptimumWork. Returns 1 when a program was selected.
 int nc_select_command(int command, NcNameSource source);
 
 // Defines the optimum workpiece of the selected program; 1 on success.

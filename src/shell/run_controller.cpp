@@ -286,9 +286,9 @@ bool setup_run(int id) {
   const bool english = (g_english != 0);
   const bool title_mode = g_no_display != 0;
   switch (id) {
-    case kRunReal:
-    case kRunSkip:
-    case kRunResult:
+    case kCmdRunReal:
+    case kCmdRunSkip:
+    case kCmdRunResult:
       if (g_settings.progress_bar) {
         progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
                       english ? "Cutting" : "加工中");
@@ -296,7 +296,7 @@ bool setup_run(int id) {
       work_undo_save();
       r.mode = id - kRunContinueBase;
       break;
-    case kRunOptimize:
+    case kCmdRunOptimize:
       if (g_settings.progress_bar) {
         progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
                       english ? "Optimizing" : "最適化中");
@@ -305,11 +305,12 @@ bool setup_run(int id) {
       r.mode = 3;
       r.optimize = 1;
       break;
-    case kRunTipPath:
-    case kRunPointPath:
+    case kCmdRunTipPath:
+    case kCmdRunPointPath:
       if (g_settings.progress_bar) {
-        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
-                      english ? "Drawing Path" : (id == kRunTipPath ? "指令点パス表示" : "工具先端パス表示"));
+        progress_open(
+            progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+            english ? "Drawing Path" : (id == kCmdRunTipPath ? "指令点パス表示" : "工具先端パス表示"));
       }
       r.mode = id - kRunContinueBase;
       break;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/command_ids.h"
 #include "shell/run_reports.h"
 
 // The machining run: one long command on the UI thread that pulls elementary motions from the NC
@@ -10,17 +11,6 @@
 // checks every step for interference, overload and limits, draws as the run mode asks, and stops, pauses,
 // resumes or aborts. A pause returns to the message loop with the read line pushed back; the continuation
 // command re-enters the same handler without the set-up.
-
-// Run commands and their continuation base (continuation = kRunContinueBase + RunMode).
-enum RunCommand : int {
-  kRunContinueBase = 32773,
-  kRunReal = 32774,       // mode 1: every step cut and drawn at once
-  kRunSkip = 32775,       // mode 2: cut, redrawn at the end of each move
-  kRunResult = 32776,     // mode 3: cut, shown at the end
-  kRunTipPath = 32777,    // mode 4: tool-tip path only
-  kRunPointPath = 32778,  // mode 5: command-point path only
-  kRunOptimize = 32831,   // mode 3 with optimised NC and cut data
-};
 
 // End codes of a run (RunEndCode): 0 normal, 1..10 interference kinds, 100 + NC alarm.
 enum RunEndCode : int {
@@ -87,13 +77,17 @@ struct RunUi {
 };
 extern RunUi g_run_ui;
 
+// Continuations: kRunContinueBase + RunMode re-enters a paused run.
+inline constexpr int kRunContinueBase = kCmdCuttingReport;
+
 // Key codes the run polls besides the settings' stop and abort keys.
 inline constexpr int kRunKeyTab = 9;
 
 // True while a run is active or paused.
 bool run_active();
 
-// A run command (32774..32778, 32831) or a continuation (32773 + RunMode). Returns when the run has ended
+// A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize) or a continuation (kRunContinueBase +
+// RunMode). Returns when the run has ended
 // or paused. Nothing happens without a workpiece.
 void run_command(int command_id);
 

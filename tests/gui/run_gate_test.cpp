@@ -84,7 +84,7 @@ class RunGateTest : public QObject {
     g_batch.exit_code_switch = 1;
     QCoreApplication::postEvent(window_->view_widget(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    run_command(kRunResult);
+    run_command(kCmdRunResult);
     QVERIFY(!run_active());
     QVERIFY(g_run.exit_code_minus_one != 0);
     QVERIFY(g_nc_state.in.nc_line < 100);
@@ -93,7 +93,7 @@ class RunGateTest : public QObject {
   void escapePressedBeforeTheRunDoesNotAbortIt() {
     g_batch.exit_code_switch = 1;
     QTest::keyClick(window_->view_widget(), Qt::Key_Escape);
-    run_command(kRunResult);
+    run_command(kCmdRunResult);
     QCOMPARE(g_run.exit_code_minus_one, 0);
     QVERIFY(g_nc_state.in.nc_line > 800);
   }
@@ -101,7 +101,7 @@ class RunGateTest : public QObject {
   void closeDuringTheRunAbortsItAndClosesAfterwards() {
     g_batch.exit_code_switch = 1;
     QMetaObject::invokeMethod(window_.get(), "close", Qt::QueuedConnection);
-    run_command(kRunResult);
+    run_command(kCmdRunResult);
     QVERIFY(g_run.exit_code_minus_one != 0);
     QVERIFY(g_nc_state.in.nc_line < 100);
     QVERIFY(window_->isVisible());  // the run's end came first

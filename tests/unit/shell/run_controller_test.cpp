@@ -78,7 +78,7 @@ class RunTest : public ::testing::Test {
   }
 
   // Runs the program text with a run command; returns when the run ended or paused.
-  void run(const std::string& program, int command = kRunResult) {
+  void run(const std::string& program, int command = kCmdRunResult) {
     const auto path = dir_.write("prog.nc", program);
     g_nc_state.in.nc_path = path.string();
     run_command(command);
@@ -189,7 +189,7 @@ TEST_F(RunTest, MissingNcProgramCutsNothing) {
   g_no_display = 0;
   g_nc_state.in.nc_path = (dir_.path() / "nothere.nc").string();
   const auto before = heights();
-  run_command(kRunResult);
+  run_command(kCmdRunResult);
   EXPECT_EQ(g_run.message, "The NC data does not exist.");
   EXPECT_EQ(heights(), before);
   EXPECT_FALSE(run_active());
