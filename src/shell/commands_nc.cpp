@@ -1,7 +1,6 @@
 #include "common/language.h"
 #include "common/settings.h"
 #include "platform/profile.h"
-#include "shell/command_dispatch.h"
 #include "shell/command_families.h"
 #include "shell/file_dialogs.h"
 #include "shell/nc_selection.h"
@@ -17,10 +16,4 @@ void commands_nc_register() {
     *path = pattern;
     return true;
   };
-  auto select = [](int id, std::intptr_t) {
-    const NcNameSource source = g_nc_selection.drop_pending ? NcNameSource::drop : NcNameSource::dialog;
-    nc_select_command(id, source);
-  };
-  command_register(kCmdNcSelect, select);
-  command_register(kCmdNcSelectOptimumWork, select);
 }
