@@ -23,6 +23,9 @@ void on_controller_read() {
   nc_reset_program_buffers();
   g_nc_state.programmed_plane = g_controller.initial_plane;
   g_nc_state.in.stop_mode = g_controller.stop_option;
+  // "OSP" K distances of G73/G83 hold until the controller file is read again.
+  g_nc_state.osp_cycle_d_g73 = -1;
+  g_nc_state.osp_cycle_d_g83 = -1;
   nc_select_plane();
   nc_update_work_origin();
 }
