@@ -13,6 +13,7 @@
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/nc_state.h"
+#include "nc/nurbs_block.h"
 #include "nc/transforms.h"
 
 NcCheckStats g_nc_check;
@@ -58,6 +59,24 @@ void add_extents(const NcMotion& m, bool cutting) {
   if (cutting) {
     widen(st.cut_min, st.cut_max, a);
     widen(st.cut_min, st.cut_max, b);
+  }
+}
+
+// A NURBS block widens the extents by its control points (rotated and mirrored like the path).
+void add_control_point_extents(bool cutting) {
+  NcCheckStats& st = g_nc_check;
+  const NurbsCurve& c = g_nurbs_curve;
+  const NcState& s = g_nc_state;
+  const int la =
+      g_controller.axis_index[2] >= 0 && g_controller.axis_index[2] < 3 ? g_controller.axis_index[2] : 2;
+  for (int i = 0; i < c.count(); ++i) {
+    double p[3] = {c.x[static_cast<size_t>(i)], c.y[static_cast<size_t>(i)], c.z[static_cast<size_t>(i)]};
+    xf_apply_to_point(p);
+    if (s.length_sign != 0) p[la] += s.length_value;
+    double q[3];
+    to_machine(p, q);
+    widen(st.path_min, st.path_max, q);
+    if (cutting) widen(st.cut_min, st.cut_max, q);
   }
 }
 
@@ -176,6 +195,10 @@ int nc_run_check(const std::string& path, int mode) {
             const double arc = std::hypot(m.arc.length, m.arc.tool_travel);
             if (arc > 0.0001)
               time_add_move(st, model, seg, m.type, arc, m.move_start, m.move_end, zero, m.feed);
+          } else if (m.type == kNcNurbs) {
+            const double curve = nurbs_curve_length(g_nurbs_curve);
+            if (curve > 0)
+              time_add_move(st, model, seg, m.type, curve, m.move_start, m.move_end, zero, m.feed);
           } else if (rapid) {
             time_flush_segment(st, model, seg);
             time_add_rapid(st, model, m.move_start, m.move_end);
@@ -187,6 +210,7 @@ int nc_run_check(const std::string& path, int mode) {
           }
         }
         add_extents(m, cutting);
+        if (m.type == kNcNurbs) add_control_point_extents(cutting);
       }
     }
     if (s.in.end_state >= 2) break;
