@@ -145,3 +145,28 @@ TEST_F(RenderTest, LoadedWorkpieceFileLooksLikeTheGridItWasSavedFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTest, MeshModeDrawsGridLinesInTheWorkColour) {
+  make_grid(11, 11, 1.0, [](int ix, int) { return 5.0f + 0.5f * ix; });
+  g_render_options.mesh = 1;
+  set_view(315, 45);
+  RecordingCanvas canvas(kWidth, kHeight);
+  view_render(canvas);
+  int lines = 0;
+  for (const CanvasOp& op : canvas.ops) {
+    EXPECT_NE(op.kind, CanvasOp::kFillPolygons);
+    if (op.kind == CanvasOp::kPolyline || op.kind == CanvasOp::kLine) {
+      EXPECT_EQ(op.pen.color, qRgb(127, 127, 255));
+      ++lines;
+    }
+  }
+  // 11 rows, 11 columns, the bottom outline and the four corner edges.
+  EXPECT_EQ(lines, 11 + 11 + 1 + 4);
+  const QImage image = render();
+  EXPECT_EQ(image.pixel(at(5, 0, 7.5)), qRgb(127, 127, 255));  // on the row-0 line
+  EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+}  // namespace
