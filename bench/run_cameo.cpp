@@ -1,0 +1,95 @@
+// A whole machining run of a real program: cameo.nc (35,288 blocks of raster finishing with a ball of
+// diameter 2) cut into its stock by the run command, without display, as a batch run does it.
+// Arguments: grid pitch in micrometres (the move pitch is the same), cutting bands.
+
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "common/controller_def.h"
+#include "common/machine_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/line_input.h"
+#include "nc/nc_state.h"
+#include "shell/cmdline.h"
+#include "shell/run_controller.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+namespace {
+
+void define_stock(double pitch) {
+  work_grid_reset();
+  work_setup_reset();
+  WorkGrid& g = g_work_grid;
+  const double min[3] = {-83.6, -104.153, -7.0}, max[3] = {83.6, 103.747, 0.0};
+  for (int k = 0; k < 3; ++k) {
+    g.work_min[k] = g.box_min[k] = min[k];
+    g.box_max[k] = max[k];
+  }
+  g.work_max[2] = max[2];
+  work_grid_set_size(work_points_for_span(max[0] - min[0], pitch),
+                     work_points_for_span(max[1] - min[1], pitch), pitch);
+  work_grid_alloc(1);
+  g.allocated = 1;
+  work_after_load();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  g.work_state = 1;
+  tool_select(1, 0, pitch);
+}
+
+void BM_RunCameo(benchmark::State& state) {
+  const double pitch = state.range(0) / 1000.0;
+  const std::string nc = std::string(MORVEX_SHARED_DATA) + "/nc/cameo.nc";
+  const auto ttl = std::filesystem::temp_directory_path() / "morvex-bench-cameo.ttl";
+  {
+    std::FILE* f = std::fopen(ttl.c_str(), "w");
+    std::fputs("MAGAZINE 1 BALL 2,10 \"R1 ball\"\nLENGTH 20\nPEN 1\n", f);
+    std::fclose(f);
+  }
+  settings_reset();
+  controller_reset();
+  machine_reset();
+  tool_tables_reset();
+  ttl_read_file(ttl.string(), TtlReadOptions{});
+  g_settings.cut_bands = static_cast<int>(state.range(1));
+  g_settings.progress_bar = 0;
+  g_no_display = 1;
+  g_pitch_settings.move_pitch = pitch;
+  std::int64_t cells = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    define_stock(pitch);
+    g_pitch_settings.move_pitch = pitch;
+    run_reset();
+    nc_reset_program_buffers();
+    g_nc_state = NcState{};
+    g_nc_state.in.nc_path = nc;
+    cells = g_work_grid.cells;
+    const std::int64_t visited = g_cut_cells_visited;
+    state.ResumeTiming();
+    run_command(kCmdRunResult);
+    state.counters["cells_visited"] = static_cast<double>(g_cut_cells_visited - visited);
+  }
+  state.counters["grid_cells"] = static_cast<double>(cells);
+  state.counters["blocks_per_s"] = benchmark::Counter(35288, benchmark::Counter::kIsIterationInvariantRate);
+  std::filesystem::remove(ttl);
+  work_grid_reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_RunCameo)
+    ->Args({200, 1})
+    ->Args({100, 1})
+    ->Args({50, 1})
+    ->Args({50, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
