@@ -50,6 +50,15 @@ TEST_F(MotionGeneratorTest, BlocksWithoutCoordinatesStayInPlace) {
   EXPECT_EQ(g_nc_state.spindle_speed, 1000);
 }
 
+TEST_F(MotionGeneratorTest, CompensationWithoutItsModuleRunsTheProgrammedPathAndSaysSo) {
+  g_tool_offsets.d_offset[1] = 3;
+  auto lines = trace("G41 D1 G01 X10. F100\nY10.\nG40 X0\n");
+  EXPECT_TRUE(contains(lines, "WARN line=1 cutter radius compensation not simulated"));
+  EXPECT_EQ(targets(lines), (Lines{"LINE 10.0000,0.0000,0.0000", "LINE 10.0000,10.0000,0.0000",
+                                   "LINE 0.0000,10.0000,0.0000"}));
+  EXPECT_EQ(g_nc_state.comp_side, 0);
+}
+
 TEST_F(MotionGeneratorTest, SplitToolWordSetsTheLengthOffset) {
   g_machine.atc_type = 1;
   g_machine.t_split = 4;
