@@ -410,6 +410,7 @@ bool next_element() {
     return true;
   }
   const CompBlockSnapshot e = snapshot_of(m);
+  c.radius_alarm_pending = 0;  // the mark belongs to the corner being joined now
   c.live_off = comp_offset_element(e, 1, r, nullptr);
   c.prev_prog = c.cur_prog;
   c.prev_off = c.cur_off;

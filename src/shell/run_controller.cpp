@@ -12,6 +12,7 @@
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "nc/check_run.h"
+#include "nc/cutter_comp.h"
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
@@ -157,6 +158,7 @@ void end_sequence() {
   }
   nc.in.run_paused = 0;
   nc_close_program();
+  if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
   cut_threads_stop();
   update_nc_pane();
 

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "nc/cutter_comp.h"
 #include "nc/nc_state.h"
 #include "shell/cmdline.h"
 #include "shell/run_controller.h"
@@ -198,6 +199,7 @@ int run_cut_motion() {
   cm.motion_line = m.line;
   cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
   cm.sub_level = nc.in.level;
+  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
 
   const int engine_mode = r.mode == 3 ? 3 : r.mode;
   const double* centre = m.move_center;
