@@ -10,6 +10,7 @@
 #include "common/tool_profile.h"
 #include "workpiece/cut_move.h"
 #include "workpiece/cut_step.h"
+#include "workpiece/grid_projection.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -46,18 +47,21 @@ void make_grid(double pitch) {
   work_clear_attributes();
 }
 
-// args: R / pitch (x10 for fractions not needed), direction 0 +X, 1 +Y, 2 30 degrees, threadnc, re-pass.
+// args: R / pitch, direction (0 +X, 1 +Y, 2 30 degrees), threadnc, re-pass, view drawn.
 void BM_CutMove(benchmark::State& state) {
   const double r_over_p = static_cast<double>(state.range(0));
   const int dir = static_cast<int>(state.range(1));
   const int threads = static_cast<int>(state.range(2));
   const bool repass = state.range(3) != 0;
+  const bool display = state.range(4) != 0;
   const double pitch = 5.0 / r_over_p;
   cut_reset();
   make_grid(pitch);
   set_flat_d10();
   g_cut_settings.threadnc = threads;
-  g_cut_motion.no_display = 1;
+  g_cut_motion.no_display = display ? 0 : 1;
+  g_view_projection.zoom = 4.0;
+  g_view_projection.draw_step = 4;
   WorkGrid& g = g_work_grid;
   const std::vector<float> fresh(g.z, g.z + g.cells);
   double from[3] = {10.0, 20.0, 25.0}, to[3] = {50.0, 20.0, 25.0};
@@ -94,13 +98,15 @@ void cut_args(benchmark::internal::Benchmark* b) {
   for (int rp : {5, 20, 50, 200})
     for (int dir : {0, 1, 2})
       for (int t : {0, 1, 2, 4, 8})
-        for (int repass : {0, 1}) b->Args({rp, dir, t, repass});
+        for (int repass : {0, 1}) b->Args({rp, dir, t, repass, 0});
   // The 10 mm tool at pitch 0.02 of the band-speed target.
-  for (int t : {0, 1, 2, 4, 8}) b->Args({250, 0, t, 0});
+  for (int t : {0, 1, 2, 4, 8}) b->Args({250, 0, t, 0, 0});
+  // With the view drawn: every cut cell is projected again.
+  for (int t : {0, 8}) b->Args({50, 2, t, 0, 1});
 }
 BENCHMARK(BM_CutMove)
     ->Apply(cut_args)
-    ->ArgNames({"R/p", "dir", "threadnc", "repass"})
+    ->ArgNames({"R/p", "dir", "threadnc", "repass", "display"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -627,15 +627,17 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
   Engine& e = engine();
   // While workers run, the band count is the one they were started for.
   const int n = e.workers.empty() ? g_cut_settings.threadnc : static_cast<int>(e.bands.size());
-  // OUTPUT requirements feed back into the surface of the next cells: cut in row order on one thread.
-  if (n <= 0 || m.run_fast || g_cut_settings.arbor_check == kArborOutput) {
+  // OUTPUT requirements feed back into the surface of the next cells: cut in row order on one thread. A
+  // step too small to share, or without workers, is cut as one band: the bands' merged results are those
+  // of one band by construction.
+  const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
+  const bool use_workers = n > 1 && !e.workers.empty() && cells >= g_cut_settings.thread_min_cells;
+  if (!use_workers || m.run_fast || g_cut_settings.arbor_check == kArborOutput) {
     cut_detail::cut_single_band(y0, y1, false);
   } else {
     if (static_cast<int>(e.bands.size()) < n) e.bands.resize(static_cast<std::size_t>(n));
     StepCtx& c = e.ctx;
     cut_detail::fill_step_ctx(c);
-    const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
-    const bool use_workers = cells >= g_cut_settings.thread_min_cells && !e.workers.empty() && n > 1;
     int first = y0;
     for (int i = 0; i < n; ++i) {
       BandState& b = e.bands[static_cast<std::size_t>(i)];
@@ -644,15 +646,11 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
       b.band.last_row = y0 + static_cast<int>((static_cast<std::int64_t>(y1 - y0) * (i + 1)) / n);
       first = b.band.last_row + 1;
     }
-    if (use_workers) {
-      // The workers share bands 0 .. n - 2; the caller cuts the last band, then helps with what is left.
-      start_pool();
-      cut_detail::cut_rows(e.bands[static_cast<std::size_t>(n - 1)], c, false);
-      cut_pool(e.step_number);
-      wait_for_pool();
-    } else {
-      for (int i = 0; i < n; ++i) cut_detail::cut_rows(e.bands[static_cast<std::size_t>(i)], c, false);
-    }
+    // The workers share bands 0 .. n - 2; the caller cuts the last band, then helps with what is left.
+    start_pool();
+    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(n - 1)], c, false);
+    cut_pool(e.step_number);
+    wait_for_pool();
     merge_bands(e.bands.data(), n, y0, y1);
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;
