@@ -109,8 +109,9 @@ void batch_run() {
     b.report_mode = 0;
     b.report_after_run = 0;
     if (mode >= 5) {
-      save_output();
+      // The run's entry ends before the save, so that a failed save is an entry of its own.
       log_append("\n");
+      save_output();
       log_close();
       return close_program();
     }

@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "common/message_pump.h"
+#include "common/paths.h"
 #include "common/progress.h"
 #include "display/display_grid.h"
 #include "display/display_setup.h"
@@ -125,6 +126,10 @@ void shell_wire(MainWindow* window) {
   g_work_hooks.work_origin = g_nc_state.work_origin;
 
   g_ui_notify.message = message_box;
+  // An output file that cannot be written: the message is captioned with its path.
+  g_report_write_protect = [](const std::string& path) {
+    ui_message(ui_text("Write protect", "書き込み保護されています"), path);
+  };
   g_ui_notify.ask_yes_no = question_box;
   g_batch_host.close_program = close_window;
 
