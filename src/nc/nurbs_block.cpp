@@ -1,12 +1,15 @@
 #include "nc/nurbs_block.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/controller_def.h"
 #include "nc/block_parser.h"
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "nc/nc_words.h"
+#include "nc/transforms.h"
 
 NurbsCurve g_nurbs_curve;
 
@@ -136,4 +139,31 @@ void nc_read_nurbs_block(char knot_letter, const char* at) {
     c.clear();
     s.modal_motion = kNcLine;
   }
+}
+
+int nurbs_step_points(double pitch, std::vector<double>& out) {
+  const NurbsCurve& c = g_nurbs_curve;
+  out.clear();
+  if (!(pitch > 0) || !nurbs_valid(c)) return 0;
+  const int first = c.order - 1, last = c.knot_count() - c.order - 1;
+  long total = 0;
+  for (int s = first; s <= last; ++s)
+    if (c.knots[s] != c.knots[s + 1]) total += nurbs_span_segments(nurbs_span_length(c, s), pitch);
+  if (total > kNurbsMaxStepPoints) pitch *= std::ceil(static_cast<double>(total) / kNurbsMaxStepPoints);
+  const NcState& st = g_nc_state;
+  const int la =
+      g_controller.axis_index[2] >= 0 && g_controller.axis_index[2] < 3 ? g_controller.axis_index[2] : 2;
+  for (int s = first; s <= last; ++s) {
+    const double u0 = c.knots[s], u1 = c.knots[s + 1];
+    if (u0 == u1) continue;
+    const int m = nurbs_span_segments(nurbs_span_length(c, s), pitch);
+    for (int j = 1; j <= m; ++j) {
+      double p[3];
+      if (!nurbs_point(c, s, j == m ? u1 : u0 + j * (u1 - u0) / m, p)) continue;
+      if (st.length_sign != 0) p[la] += st.length_value;
+      xf_apply_to_point(p);
+      out.insert(out.end(), p, p + 3);
+    }
+  }
+  return static_cast<int>(out.size() / 3);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "nc/nurbs.h"
 
 // NURBS blocks (G06.2 with the knot letter K, G132 with Q): one rational B-spline path written over several
@@ -16,3 +18,12 @@ extern NurbsCurve g_nurbs_curve;
 // points than its order, knots that decrease, weights that are not positive) gives a warning and runs as a
 // straight move to its last point.
 void nc_read_nurbs_block(char knot_letter, const char* at);
+
+// Most step points of one NURBS motion; a finer stepping takes longer steps instead.
+inline constexpr int kNurbsMaxStepPoints = 1000000;
+
+// The step points of the last NURBS block as delivered moves (length offset, rotation and mirror applied),
+// span by span over the non-empty spans: per span trunc(length / pitch) + 1 segments, the first point of
+// the curve left out, the last exactly the curve's end. Appends x, y, z per point to out; returns the count
+// (0 when there is no curve or the pitch is not above 0).
+int nurbs_step_points(double pitch_mm, std::vector<double>& out);

@@ -2,6 +2,7 @@
 // checked, classified and drawn as the run mode asks.
 
 #include <cmath>
+#include <vector>
 
 #include "common/controller_def.h"
 #include "common/settings.h"
@@ -9,6 +10,7 @@
 #include "common/tool_tables.h"
 #include "nc/cutter_comp.h"
 #include "nc/nc_state.h"
+#include "nc/nurbs_block.h"
 #include "shell/cmdline.h"
 #include "shell/run_controller.h"
 #include "workpiece/cut_step.h"
@@ -156,9 +158,13 @@ int run_cut_motion() {
     return 0;
   }
 
-  // Step count.
+  // Step count; a NURBS motion steps along its curve, span by span.
+  static std::vector<double> curve_points;
+  const bool curve = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve_points) > 0;
   double length;
-  if (arc) {
+  if (curve) {
+    length = nurbs_curve_length(g_nurbs_curve);
+  } else if (arc) {
     length = std::sqrt(m.arc.length * m.arc.length + m.arc.tool_travel * m.arc.tool_travel);
   } else {
     length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
@@ -171,7 +177,7 @@ int run_cut_motion() {
     steps = std::max(steps, std::floor(2 * length / g_current_tool.tool.diameter + 0.99));
   }
   steps = std::min(std::max(steps, 1.0), kMaxStepsPerMotion);
-  const int n = static_cast<int>(steps);
+  const int n = curve ? static_cast<int>(curve_points.size() / 3) : static_cast<int>(steps);
   double inc[3];
   for (int a = 0; a < 3; ++a) inc[a] = move[a] / n;
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
@@ -229,6 +235,9 @@ int run_cut_motion() {
     double p[3];
     if (i == n) {
       std::copy(to, to + 3, p);
+    } else if (curve) {
+      std::copy(&curve_points[static_cast<size_t>(i - 1) * 3],
+                &curve_points[static_cast<size_t>(i - 1) * 3] + 3, p);
     } else if (arc) {
       const double angle = step_angle * i;
       const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;

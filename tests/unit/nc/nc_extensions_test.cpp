@@ -140,3 +140,26 @@ TEST_F(ExtensionsTest, CheckRunMeasuresNurbsBlocks) {
   EXPECT_DOUBLE_EQ(s.path_max[0], 10);
   EXPECT_DOUBLE_EQ(s.path_max[1], 10);
 }
+
+TEST(NurbsStepping, PointsPerSpanAtTheMovePitch) {
+  g_nc_state = NcState{};
+  controller_reset();
+  NurbsCurve& c = g_nurbs_curve;
+  c.clear();
+  c.order = 3;
+  c.x = {10, 10, 0};
+  c.y = {0, 10, 10};
+  c.z = {0, 0, 0};
+  c.w = {1, std::sqrt(0.5), 1};
+  c.knots = {0, 0, 0, 1, 1, 1};
+  std::vector<double> pts;
+  // 15.69 mm at pitch 1: 16 segments, the curve's first point left out, the last exactly the end.
+  ASSERT_EQ(nurbs_step_points(1.0, pts), 16);
+  for (size_t i = 0; i < pts.size(); i += 3) EXPECT_NEAR(std::hypot(pts[i], pts[i + 1]), 10, 1e-9);
+  EXPECT_NEAR(pts[45], 0, 1e-12);
+  EXPECT_NEAR(pts[46], 10, 1e-12);
+  EXPECT_EQ(nurbs_step_points(0.0, pts), 0);
+  // A vanishing pitch is bounded.
+  EXPECT_LE(nurbs_step_points(1e-9, pts), kNurbsMaxStepPoints);
+  c.clear();
+}
