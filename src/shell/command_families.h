@@ -6,6 +6,6 @@ void command_families_register();
 
 // The families of this folder.
 void commands_run_register();      // the run commands and their continuations
-void commands_files_register();    // NC program selection and the workpiece file commands
+void commands_files_register();    // NC program selection
 void commands_options_register();  // stop modes, interference checks, save level, sound, block skip, exit
 void commands_nc_register();       // the NC open dialog of the program selection
