@@ -61,17 +61,14 @@ int work_define_grid(const double origin[3], double top_z, int nx, int ny) {
   return 1;
 }
 
-void work_place_control_point_after_define() {
-  double* cp = g_nc_state.control_point;
+void work_place_control_point(double cp[3], int mode, const double specified[3]) {
   const WorkGrid& g = g_work_grid;
-  static const char* const kWords[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
-  const int mode = std::clamp(g_settings.new_control_point_define, 0, 2);
   switch (mode) {
     case 1:
       cp[2] = std::max(cp[2], g.work_max[2]);
       break;
     case 2:
-      for (int k = 0; k < 3; ++k) cp[k] = g_settings.specified_point_define[k];
+      for (int k = 0; k < 3; ++k) cp[k] = specified[k];
       break;
     default:
       cp[0] = g.work_min[0];
@@ -79,6 +76,13 @@ void work_place_control_point_after_define() {
       cp[2] = g.work_max[2];
       break;
   }
+}
+
+void work_place_control_point_after_define() {
+  double* cp = g_nc_state.control_point;
+  static const char* const kWords[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
+  const int mode = std::clamp(g_settings.new_control_point_define, 0, 2);
+  work_place_control_point(cp, mode, g_settings.specified_point_define);
   std::copy(cp, cp + 3, g_nc_state.start_point);
   if (!g_ini_path.empty()) profile_write_string("Define", "NEW CONTROL POINT", kWords[mode], g_ini_path);
 }

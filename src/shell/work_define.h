@@ -43,6 +43,10 @@ int work_define_origin();
 // set-up as an uncut block with an undo copy. 1 on success, 0 after "Memory over! Try again!".
 int work_define_grid(const double origin[3], double top_z, int nx, int ny);
 
+// Moves the control point cp for a new workpiece by a "NEW CONTROL POINT" mode: 0 to the box top at its
+// minimum corner, 1 kept (its Z raised to the top when lower), 2 to the specified point.
+void work_place_control_point(double cp[3], int mode, const double specified[3]);
+
 // Places the control point by "NEW CONTROL POINT" after a definition and writes the mode back to the
 // settings file.
 void work_place_control_point_after_define();

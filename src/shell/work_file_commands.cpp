@@ -1,5 +1,7 @@
 #include "shell/work_file_commands.h"
 
+#include "shell/work_define.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "common/tool_profile.h"
 #include "shell/cmdline.h"
 #include "shell/file_dialogs.h"
+#include "shell/work_define.h"
 #include "workpiece/dmf.h"
 #include "workpiece/load_rotation.h"
 #include "workpiece/stl_export.h"
@@ -259,21 +262,7 @@ bool load_box() {
 // The new control point after a load, unless the command line gave a start point.
 void place_control_point() {
   double* cp = g_work_hooks.control_point;
-  if (!cp) return;
-  const WorkGrid& g = g_work_grid;
-  switch (g_settings.new_control_point_load) {
-    case 1:
-      cp[2] = std::max(cp[2], g.work_max[2]);
-      break;
-    case 2:
-      for (int k = 0; k < 3; ++k) cp[k] = g_settings.specified_point_load[k];
-      break;
-    default:
-      cp[0] = g.work_min[0];
-      cp[1] = g.work_min[1];
-      cp[2] = g.work_max[2];
-      break;
-  }
+  if (cp) work_place_control_point(cp, g_settings.new_control_point_load, g_settings.specified_point_load);
 }
 
 // The end of every load command that got as far as a name.
