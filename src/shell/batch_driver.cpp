@@ -7,6 +7,7 @@
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
 #include "shell/work_file_commands.h"
+#include "shell/work_offset_command.h"
 
 BatchHost g_batch_host;
 
@@ -71,7 +72,10 @@ void batch_run() {
   if (operation) {
     if (!load_work()) return close_program();
     b.work_requested = 0;
-    if (b.merge_mode) {
+    if (b.offset_kind) {
+      work_cmd_offset(b.offset_kind);
+      b.offset_kind = 0;
+    } else if (b.merge_mode) {
       g_work_file.merge_file = b.merge_file;
       work_cmd_merge(b.merge_mode);
       b.merge_mode = 0;

@@ -1,0 +1,72 @@
+#include "shell/work_offset_command.h"
+
+#include "common/message_pump.h"
+#include "common/progress.h"
+#include "common/settings.h"
+#include "shell/cmdline.h"
+#include "shell/run_controller.h"
+#include "shell/ui_notify.h"
+#include "shell/work_file_commands.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_offset.h"
+#include "workpiece/work_setup.h"
+
+namespace {
+
+bool escape_down() {
+  if (g_no_display) return false;
+  return g_run_ui.key_down && g_run_ui.key_down(g_settings.escape_key);
+}
+
+void install_hooks() {
+  g_offset_hooks.escape_down = escape_down;
+  g_offset_hooks.progress = [] {
+    if (g_progress.open) progress_update();
+  };
+  g_offset_hooks.pump = [] { ui_pump_messages(); };
+}
+
+void play(const char* name, bool wait) {
+  if (g_settings.sound && g_work_file_host.play_sound) g_work_file_host.play_sound(name, wait);
+}
+
+}  // namespace
+
+int work_cmd_offset(int code) {
+  WorkGrid& g = g_work_grid;
+  if (g.work_state == 0 || g.z == nullptr) return 0;
+  // The offset dialog is not part of this build: only the coded forms run.
+  if (code <= 0 || !offset_params_from_code(code)) return 0;
+  OffsetParams& p = g_offset_params;
+  p.value_mm = g_settings.offset_value_mm;
+  const double d = p.value_mm;
+  if (d == 0.0) return 0;
+  const bool flat = p.shape != 1 && p.shape != 2;
+  if (flat && g.work_state != 2) return 0;
+
+  install_hooks();
+  if (g_work_file_host.wait_cursor) g_work_file_host.wait_cursor(true);
+  work_undo_save();
+  if (g.work_state == 2 && p.shape != 2) {
+    const bool progress = g_settings.progress_bar != 0;
+    if (progress)
+      progress_open(static_cast<unsigned>(g.cells), g_no_display != 0, g_settings.progress_name,
+                    ui_text("Offset", "オフセット中"));
+    if (p.painted_only && p.outside_boundary)
+      work_offset_painted_alt(d, p.shape);
+    else if (p.painted_only)
+      work_offset_painted(d, p.shape);
+    else
+      work_offset_whole(d, p.shape);
+    if (progress) progress_close();
+  } else if (p.painted_only) {
+    work_shift_z_painted(d);
+  } else {
+    work_shift_z(d);
+  }
+  if (g_work_file_host.wait_cursor) g_work_file_host.wait_cursor(false);
+  if (g_work_file_host.redraw && !g_no_display) g_work_file_host.redraw();
+  play(d > 0 ? "weldoku" : "grindoff", false);
+  // A partly offset workpiece (Escape) is still a changed one; the undo copy restores it.
+  return 1;
+}
