@@ -144,12 +144,12 @@ struct CutParams {
 };
 extern CutParams g_cut_params;
 
-// One band of grid rows.
+// One band of grid rows. The bands of a step are fixed by the row formula; the calling thread cuts the
+// last one and the workers and the caller claim the others.
 struct CutBand {
   int first_row = 0;
   int last_row = -1;  // inclusive; first_row > last_row is an empty band
-  int state = 0;      // 1 cut requested, 2 done, 0 parked, -1 quit
-  int threaded = 0;   // 1 when a worker thread serves the band
+  int threaded = 0;   // 1 when a worker thread was started for the band
 };
 
 // Stores the run part of the parameters and prepares the per-band buffers (a private reference copy of the
