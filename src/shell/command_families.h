@@ -5,7 +5,8 @@
 void command_families_register();
 
 // The families of this folder.
-void commands_run_register();      // the run commands and their continuations
-void commands_files_register();    // NC program selection
-void commands_options_register();  // stop modes, interference checks, save level, sound, block skip, exit
-void commands_nc_register();       // the NC open dialog of the program selection
+void commands_run_register();          // the run commands and their continuations
+void commands_files_register();        // NC program selection
+void commands_options_register();      // stop modes, interference checks, save level, sound, block skip, exit
+void commands_nc_register();           // the NC open dialog of the program selection
+void commands_work_define_register();  // workpiece definitions, control point, pitch
