@@ -136,6 +136,19 @@ TEST_F(CutterCompTest, LookAheadGivesTheSameGeometry) {
   EXPECT_EQ(g_nc_state.comp_state, 0);
 }
 
+TEST_F(CutterCompTest, CancelFromAG40BlockWithoutPlaneMotion) {
+  const std::string program = "G41 D1 G01 X0 Y0 F100\nX50\nG40\nZ5\nX60 Y-10\n";
+  // "ONLY G40" "OFFSET": the next plane move carries the cancel, the tool-axis move comes first.
+  EXPECT_EQ(targets(trace(program)), (Lines{"LINE 0.0000,5.0000,0.0000", "LINE 50.0000,5.0000,0.0000",
+                                            "LINE 50.0000,5.0000,5.0000", "LINE 60.0000,-10.0000,5.0000"}));
+  // "RESET": the G40 block itself is the cancel move.
+  SetUp();
+  g_controller.only_g40 = 2;
+  EXPECT_EQ(targets(trace(program)),
+            (Lines{"LINE 0.0000,5.0000,0.0000", "LINE 50.0000,5.0000,0.0000", "LINE 50.0000,0.0000,0.0000",
+                   "LINE 50.0000,0.0000,5.0000", "LINE 60.0000,-10.0000,5.0000"}));
+}
+
 TEST(CompGeometry, CornerPolygonAndIntersections) {
   CyclePointList list;
   int status = -1;
