@@ -14,6 +14,7 @@
 #include "shell/sounds.h"
 #include "shell/work_file_commands.h"
 #include "shell/work_load_dialog_logic.h"
+#include "shell/work_offset_command.h"
 
 void commands_work_files_register() {
   // param 1: the batch driver's load of the /D name; a drop stored its name and set drop_pending.
@@ -32,6 +33,7 @@ void commands_work_files_register() {
   command_register(kCmdBasicModel,
                    [](int, std::intptr_t) { work_cmd_basic_model(g_work_file.drop_pending); });
   command_register(kCmdMerge, [](int, std::intptr_t mode) { work_cmd_merge(static_cast<int>(mode)); });
+  command_register(kCmdWorkOffset, [](int, std::intptr_t code) { work_cmd_offset(static_cast<int>(code)); });
 }
 
 void work_file_host_install(MainWindow* window) {

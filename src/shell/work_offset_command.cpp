@@ -7,6 +7,7 @@
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
 #include "shell/work_file_commands.h"
+#include "shell/work_offset_dialog.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_offset.h"
 #include "workpiece/work_setup.h"
@@ -32,12 +33,19 @@ void play(const char* name, bool wait) {
 
 }  // namespace
 
+std::function<bool(OffsetParams*, double*, bool)> g_offset_dialog = offset_dialog_run;
+
 int work_cmd_offset(int code) {
   WorkGrid& g = g_work_grid;
   if (g.work_state == 0 || g.z == nullptr) return 0;
-  // The offset dialog is not part of this build: only the coded forms run.
-  if (code <= 0 || !offset_params_from_code(code)) return 0;
   OffsetParams& p = g_offset_params;
+  if (code > 0) {
+    if (!offset_params_from_code(code)) return 0;
+  } else {
+    double value = g_settings.offset_value_mm;
+    if (!g_offset_dialog || !g_offset_dialog(&p, &value, g.keep_backup)) return 0;
+    g_settings.offset_value_mm = static_cast<float>(value);
+  }
   p.value_mm = g_settings.offset_value_mm;
   const double d = p.value_mm;
   if (d == 0.0) return 0;
