@@ -151,6 +151,22 @@ TEST_F(WorkDefineDialogs, PitchDialogStatesAndMovePitchFollowingThePitch) {
   EXPECT_EQ(s.move_pitch, 1.0);
 }
 
+TEST_F(WorkDefineDialogs, PitchDialogMarksAnAutomaticPitchProvisionalInJapanese) {
+  g_english = 0;
+  WorkPitchSettings s;
+  s.pitch_auto = true;
+  PitchDialog logic(&s);
+  FakeDialog d(*dialog_template(kPitchTemplate), logic, false);
+  d.start();
+  EXPECT_TRUE(d.visible(kPitchWorkProvisional));
+  EXPECT_FALSE(d.visible(kPitchMoveProvisional));
+  d.click(kPitchMoveAuto);
+  EXPECT_TRUE(d.visible(kPitchMoveProvisional));
+  d.click(kPitchAuto);
+  EXPECT_FALSE(d.visible(kPitchWorkProvisional));
+  EXPECT_FALSE(d.visible(kPitchMoveProvisional));
+}
+
 TEST_F(WorkDefineDialogs, PitchDialogRefusesANonPositivePitchAndStaysOpen) {
   WorkPitchSettings s;
   PitchDialog logic(&s);
@@ -195,6 +211,17 @@ TEST_F(WorkDefineDialogs, ControlPointDialogUsesTheAxisLettersAndStoresOnOk) {
     d.click(ok ? kDialogOk : kDialogCancel);
     EXPECT_EQ(p[2], ok ? 25.25 : 100.0);
   }
+}
+
+TEST_F(WorkDefineDialogs, ControlPointCommandMovesTheControlPoint) {
+  g_nc_state.control_point[0] = 1;
+  g_script[kControlPointTemplate] = [](FakeDialog& d) {
+    d.type(kControlPointField + 1, "-7.5");
+    d.click(kDialogOk);
+  };
+  main_command(kCmdControlPoint);
+  EXPECT_EQ(g_nc_state.control_point[0], 1.0);
+  EXPECT_EQ(g_nc_state.control_point[1], -7.5);
 }
 
 TEST_F(WorkDefineDialogs, TwoPointDialogCopiesBackOnOkOnly) {
