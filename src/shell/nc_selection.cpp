@@ -130,8 +130,8 @@ int nc_define_optimum_workpiece() {
     return 0;
   }
   const double pitch = g.pitch;
-  const int nx = static_cast<int>(std::trunc((max[0] - min[0]) / pitch + 1.5));
-  const int ny = static_cast<int>(std::trunc((max[1] - min[1]) / pitch + 1.5));
+  const int nx = work_points_for_span(max[0] - min[0], pitch);
+  const int ny = work_points_for_span(max[1] - min[1], pitch);
   const double origin[3] = {min[0], min[1], min[2] - 10.0};
   if (!work_define_grid(origin, max[2] + g_settings.work_margin_mm[2], nx, ny)) return 0;
   if (g_nc_selection_host.view_after_define && !g_no_display) g_nc_selection_host.view_after_define();

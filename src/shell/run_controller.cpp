@@ -366,7 +366,10 @@ bool block_boundary_services() {
       g_nc_state.in.stop_request = 1;
       return true;
     }
-    if (g_run_reports.pause_state == 2 && !r.optimize && !r.logging) g_nc_state.in.stop_request = 1;
+    const bool comp_alarm = g_comp.radius_alarm_pending && g_controller.radius_check_stop;
+    if ((g_run_reports.pause_state == 2 || comp_alarm) && !r.optimize && !r.logging) {
+      g_nc_state.in.stop_request = 1;
+    }
     g_run_reports.pause_state = 0;
     if (g_watch_cell.flag) {
       g_nc_state.in.stop_request = 1;
@@ -513,6 +516,7 @@ void run_abort_paused() {
 void run_go() {
   if (!g_nc_state.in.run_paused || g_run.mode == 0 || g_run.waiting) return;
   run_reports_clear_reasons();
+  g_comp.radius_alarm_pending = 0;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
   run_command(kRunContinueBase + g_run.mode);
 }

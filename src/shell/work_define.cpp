@@ -38,9 +38,8 @@ int work_define_grid(const double origin[3], double top_z, int nx, int ny) {
   WorkGrid& g = g_work_grid;
   const double pitch = g.pitch;
   for (int k = 0; k < 3; ++k) g.work_min[k] = origin[k];
-  if (nx < 2) nx = 2;
-  if (ny < 2) ny = 2;
-  if (!work_grid_set_size(nx, ny, pitch)) {
+  // A count of 0 did not fit (a huge box or a tiny pitch).
+  if (nx < 2 || ny < 2 || !work_grid_set_size(nx, ny, pitch)) {
     memory_over();
     return 0;
   }
@@ -108,8 +107,8 @@ int work_define_two_points(const double min[3], const double max[3]) {
   }
   choose_pitch(min, max);
   const double pitch = g_work_grid.pitch;
-  const int nx = static_cast<int>(std::trunc((max[0] - min[0]) / pitch + 1.5));
-  const int ny = static_cast<int>(std::trunc((max[1] - min[1]) / pitch + 1.5));
+  const int nx = work_points_for_span(max[0] - min[0], pitch);
+  const int ny = work_points_for_span(max[1] - min[1], pitch);
   if (!work_define_grid(min, max[2], nx, ny)) return 0;
   work_place_control_point_after_define();
   ctl_work_origin(g_nc_state.work_offset_index, g_nc_state.work_origin);
@@ -118,10 +117,8 @@ int work_define_two_points(const double min[3], const double max[3]) {
 
 OriginGeometry work_origin_geometry(const OriginDefinition& d, double pitch, const double offset[3]) {
   OriginGeometry r;
-  r.nx = std::max(
-      2, static_cast<int>(std::trunc((d.margin_low[0] + d.margin_high[0] + d.size[0]) / pitch + 1.5)));
-  r.ny = std::max(
-      2, static_cast<int>(std::trunc((d.margin_low[1] + d.margin_high[1] + d.size[1]) / pitch + 1.5)));
+  r.nx = work_points_for_span(d.margin_low[0] + d.margin_high[0] + d.size[0], pitch);
+  r.ny = work_points_for_span(d.margin_low[1] + d.margin_high[1] + d.size[1], pitch);
   double pos[3];
   for (int k = 0; k < 3; ++k) {
     pos[k] = d.mode[k] < 0 ? 0.0 : d.mode[k] == 0 ? -d.size[k] / 2 : -d.size[k];
