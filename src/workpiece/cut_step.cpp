@@ -481,8 +481,11 @@ void cut_settings_load() {
   c.check_radius_penki = g_controller.radius_check && g_controller.radius_check_penki;
 }
 
-void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
-                   double cell_area) {
+namespace {
+
+// Stores the grid arrays and sizes into the parameters every band reads.
+void store_grid_params(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
+                       int ny1, double cell_area) {
   CutParams& q = g_cut_params;
   q.heights = heights;
   q.attrs = attrs;
@@ -492,6 +495,13 @@ void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int
   q.nx1 = nx1;
   q.ny1 = ny1;
   q.cell_area = cell_area;
+}
+
+}  // namespace
+
+void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
+                   double cell_area) {
+  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
   Engine& e = engine();
   const int n = std::max(g_cut_settings.threadnc, 1);
   if (static_cast<int>(e.bands.size()) != n && e.workers.empty()) e.bands.resize(static_cast<std::size_t>(n));
@@ -591,16 +601,9 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
     if (dx == 0.0 && dy > 0.0) axis_dir = 2;
     if (dx == 0.0 && dy < 0.0) axis_dir = -2;
   }
+  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
   CutParams& q = g_cut_params;
-  q.heights = heights;
-  q.attrs = attrs;
-  q.lines = lines;
-  q.nx = nx;
-  q.ny = ny;
-  q.nx1 = nx1;
-  q.ny1 = ny1;
   q.pitch = pitch;
-  q.cell_area = cell_area;
   if (!heights || !attrs || nx < 2 || ny < 2 || !(pitch > 0.0)) {
     reset_results();
     return;
@@ -659,16 +662,9 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
 void cut_step_radius_tool(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
                           int ny1, double pitch, double cell_area, int run_mode, int step_index, int axis_dir,
                           double dx, double dy) {
+  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
   CutParams& q = g_cut_params;
-  q.heights = heights;
-  q.attrs = attrs;
-  q.lines = lines;
-  q.nx = nx;
-  q.ny = ny;
-  q.nx1 = nx1;
-  q.ny1 = ny1;
   q.pitch = pitch;
-  q.cell_area = cell_area;
   int y0 = 0, y1 = 0;
   if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) {
     reset_results();
