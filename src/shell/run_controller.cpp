@@ -45,7 +45,9 @@ std::string current_line_text() {
   return text;
 }
 
-BlockRef current_block() {
+}  // namespace
+
+BlockRef run_current_block() {
   const NcLineInput& in = g_nc_state.in;
   BlockRef b;
   b.line = in.level > 0 ? in.levels[in.level].line_counter : g_nc_state.motion.line;
@@ -53,6 +55,8 @@ BlockRef current_block() {
   if (in.level > 0) b.subprogram = in.levels[in.level].name;
   return b;
 }
+
+namespace {
 
 void update_nc_pane() {
   if (g_run_ui.nc_pane && (g_run.mode == 1 || g_run.mode == 2)) {
@@ -453,7 +457,7 @@ void block_loop(bool continuation) {
         moves = false;
       }
       if (moves && run_cut_motion()) return end_sequence();
-      if (g_run_reports.pause_state == 1) alarm_log_interference(current_block());
+      if (g_run_reports.pause_state == 1) alarm_log_interference(run_current_block());
     }
     if (nc.in.end_state >= 2) return end_sequence();
   }

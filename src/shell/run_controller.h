@@ -94,6 +94,10 @@ void run_command(int command_id);
 // The abort key or the ESC pane while a run is paused: ends it.
 void run_abort_paused();
 
+// The block being run as the reports name it: its line (within a subprogram, the subprogram's own line),
+// its text without the line end and the subprogram's name.
+BlockRef run_current_block();
+
 // Timer 5 while a run is paused or waits.
 void run_timer5_tick();
 

@@ -111,16 +111,6 @@ void draw_after_step(bool last, bool interference) {
   }
 }
 
-BlockRef block_of(const NcMotion& m) {
-  BlockRef b;
-  const NcLineInput& in = g_nc_state.in;
-  b.line = in.level > 0 ? in.levels[in.level].line_counter : m.line;
-  b.text = in.line;
-  while (!b.text.empty() && (b.text.back() == '\n' || b.text.back() == '\r')) b.text.pop_back();
-  if (in.level > 0) b.subprogram = in.levels[in.level].name;
-  return b;
-}
-
 }  // namespace
 
 int run_cut_motion() {
@@ -259,7 +249,7 @@ int run_cut_motion() {
     if (interference && !arc && m.type != kNcNurbs) {
       alarm_open_interference2(r.checks, r.last_step);
       if (g_run_reports.detail_mode) {
-        alarm_log_interference2(r.checks, r.last_step, block_of(m), i, n, nc.control_point);
+        alarm_log_interference2(r.checks, r.last_step, run_current_block(), i, n, nc.control_point);
       }
     }
     if (interference) {

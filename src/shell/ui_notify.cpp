@@ -8,12 +8,11 @@
 
 UiNotify g_ui_notify;
 
-void ui_message(const std::string& text, const std::string& caption) {
-  if (!g_no_display && g_ui_notify.message) {
-    g_ui_notify.message(text, caption);
-    return;
-  }
-  const std::string line = caption.empty() ? text : caption + ": " + text;
+namespace {
+
+// A message without a window: an entry of the open log, else a line on standard error.
+void write_line(const std::string& text, const std::string& caption, const char* tail) {
+  const std::string line = (caption.empty() ? text : caption + ": " + text) + tail;
   if (g_log_file) {
     log_write(line + "\n");
   } else {
@@ -21,19 +20,22 @@ void ui_message(const std::string& text, const std::string& caption) {
   }
 }
 
+}  // namespace
+
+void ui_message(const std::string& text, const std::string& caption) {
+  if (!g_no_display && g_ui_notify.message) {
+    g_ui_notify.message(text, caption);
+    return;
+  }
+  write_line(text, caption, "");
+}
+
 bool ui_ask(const std::string& text, const std::string& caption) {
-  if (g_no_display || !g_ui_notify.ask_yes_no) {
-    if (g_no_display) {
-      const std::string line = (caption.empty() ? text : caption + ": " + text) + " -> No";
-      if (g_log_file) {
-        log_write(line + "\n");
-      } else {
-        std::fprintf(stderr, "morvex: %s\n", line.c_str());
-      }
-    }
+  if (g_no_display) {
+    write_line(text, caption, " -> No");
     return false;
   }
-  return g_ui_notify.ask_yes_no(text, caption);
+  return g_ui_notify.ask_yes_no && g_ui_notify.ask_yes_no(text, caption);
 }
 
 const char* ui_text(const char* english, const char* japanese) {
