@@ -43,6 +43,11 @@ std::filesystem::path shared_data_dir() {
   return env ? std::filesystem::path(env) : std::filesystem::path(MORVEX_DEFAULT_SHARED_DATA);
 }
 
+bool shared_data_present() {
+  std::error_code ec;
+  return std::filesystem::is_directory(shared_data_dir(), ec);
+}
+
 std::filesystem::path source_dir() {
   const char* env = std::getenv("MORVEX_SOURCE_DIR");
   return env ? std::filesystem::path(env) : std::filesystem::path(MORVEX_DEFAULT_SOURCE_DIR);

@@ -26,7 +26,18 @@ std::string read_file(const std::filesystem::path& path);
 // The shared sample data folder (STL parts, NC programs); set by the build.
 std::filesystem::path shared_data_dir();
 
+// True when the shared sample data folder exists (a checkout without it skips the tests that read it).
+bool shared_data_present();
+
 // The project's source folder (for examples/ and fixtures).
 std::filesystem::path source_dir();
 
 }  // namespace test_support
+
+// Skips the current test, with the folder named, when the shared sample data is not beside the checkout.
+#define MORVEX_SKIP_WITHOUT_SHARED_DATA()                                                            \
+  do {                                                                                               \
+    if (!test_support::shared_data_present())                                                        \
+      GTEST_SKIP() << "shared sample data not found at " << test_support::shared_data_dir().string() \
+                   << " (set MORVEX_SHARED_DATA)";                                                   \
+  } while (0)

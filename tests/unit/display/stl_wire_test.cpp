@@ -7,6 +7,7 @@
 #include "workpiece/grid_projection.h"
 
 TEST(StlWire, EveryFacetIsAClosedRedOutline) {
+  MORVEX_SKIP_WITHOUT_SHARED_DATA();
   RecordingCanvas canvas(640, 480);
   const auto path = (test_support::shared_data_dir() / "stl" / "cube_ascii.stl").string();
   const int drawn = stl_draw_wire(canvas, path);

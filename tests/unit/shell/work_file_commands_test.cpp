@@ -149,6 +149,7 @@ TEST_F(WorkFileCommands, FailedLoadsReportAndLeaveTheMenuAndDropFlag) {
 }
 
 TEST_F(WorkFileCommands, StlFromTheSharedDataLoads) {
+  MORVEX_SKIP_WITHOUT_SHARED_DATA();
   g_work_file.work_file = (test_support::shared_data_dir() / "stl" / "20mm-xyz-cube.stl").string();
   ASSERT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::drop), 1);
   EXPECT_EQ(g_work_file.work_format, 3);

@@ -60,6 +60,7 @@ TEST(MangledFiles, DmfAndDmfzReadersRefuseOrLoad) {
 }
 
 TEST(MangledFiles, StlReaderRefusesOrReads) {
+  MORVEX_SKIP_WITHOUT_SHARED_DATA();
   const auto dir = test_support::shared_data_dir() / "stl";
   for (const char* name : {"cube_ascii.stl", "20mm-xyz-cube.stl"}) {
     const std::string good = test_support::read_file(dir / name);

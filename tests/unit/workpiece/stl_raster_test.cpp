@@ -127,6 +127,7 @@ TEST(StlRaster, PitFilling) {
 }
 
 TEST(StlRaster, SharedPartsMatchARayCastWithinOnePitch) {
+  MORVEX_SKIP_WITHOUT_SHARED_DATA();
   const char* files[] = {"featuretype.STL", "plate_holes.STL",   "octagonal_pocket.stl", "idler_riser.STL",
                          "angle_block.STL", "20mm-xyz-cube.stl", "teapot.stl",           "SampleScene3.stl",
                          "cube_ascii.stl",  "busted.STL"};

@@ -122,6 +122,7 @@ TEST(StlRead, CountsComeBeforeTheFacetSearch) {
 }
 
 TEST(StlRead, SharedSamplesByForm) {
+  MORVEX_SKIP_WITHOUT_SHARED_DATA();
   const auto dir = test_support::shared_data_dir() / "stl";
   struct Case {
     const char* file;
