@@ -14,7 +14,8 @@ void def_skip_bom(std::string_view& line);
 // exists, else the one case-insensitive match, else the joined path as it is. Empty for an empty name.
 std::string def_resolve_relative(std::string_view name, std::string_view folder);
 
-// Opens a definition file for reading; null when it is missing or not a regular file (a folder).
+// Opens a file for reading; null when it is missing or not a regular file (a folder, a device, a pipe), so
+// that a reader never blocks on a pipe or reads a device without end.
 std::FILE* def_open_read(const std::string& path);
 
 // The existing file that path names (exact, else the one case-insensitive match), else path itself.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/controller_def.h"
+#include "common/def_file_io.h"
 #include "common/paths.h"
 
 namespace {
@@ -18,24 +19,24 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// The longest physical line kept as one line: a longer one is delivered in pieces of this size, so that a
+// file without line ends cannot take the machine's memory.
+constexpr size_t kMaxPhysicalLine = 64 * 1024;
+
 // Reads one physical line (with its line end, if any) from f into out; false at end of file. A UTF-8
 // byte-order mark at the start of the first line is dropped.
 bool read_physical_line(std::FILE* f, bool& first_line, std::string& out) {
-  static char* buffer = nullptr;
-  static size_t capacity = 0;
-  ssize_t n = ::getline(&buffer, &capacity, f);
-  if (n <= 0) {
-    out.clear();
-    return false;
+  out.clear();
+  int c;
+  while (out.size() < kMaxPhysicalLine && (c = getc_unlocked(f)) != EOF) {
+    out.push_back(static_cast<char>(c));
+    if (c == '\n') break;
   }
-  size_t skip = 0;
+  if (out.empty()) return false;
   if (first_line) {
     first_line = false;
-    if (n >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
-        static_cast<unsigned char>(buffer[1]) == 0xBB && static_cast<unsigned char>(buffer[2]) == 0xBF)
-      skip = 3;
+    if (out.size() >= 3 && out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);
   }
-  out.assign(buffer + skip, static_cast<size_t>(n) - skip);
   return true;
 }
 
@@ -159,7 +160,7 @@ bool nc_open_program(const std::string& path) {
   NcLineInput& s = in();
   s.nc_path = path;
   s.nc_folder = path_dir_part(path);
-  s.main_file = std::fopen(path.c_str(), "rb");
+  s.main_file = def_open_read(path);
   s.main_first_line = true;
   if (s.main_file && g_controller.run_type_memory) nc_load_memory_program();
   return s.main_file != nullptr;
@@ -415,7 +416,7 @@ void nc_load_memory_program() {
   int64_t mtime = 0, size = 0;
   if (!file_time(s.nc_path, mtime, size)) return;
   if (mtime == x.cached_mtime_ns && size == x.cached_size && s.nc_path == x.cached_path) return;
-  std::FILE* f = std::fopen(s.nc_path.c_str(), "rb");
+  std::FILE* f = def_open_read(s.nc_path);
   if (!f) return;
   x = SubprogramIndex{};
   x.cached_mtime_ns = mtime;
@@ -484,12 +485,12 @@ bool nc_call_subprogram_file(const std::vector<std::string>& names, const std::s
   std::FILE* f = nullptr;
   size_t which = 0;
   for (size_t i = 0; i < paths.size() && !f; ++i) {
-    f = std::fopen(paths[i].c_str(), "rb");
+    f = def_open_read(paths[i]);
     which = i;
   }
   for (size_t i = 0; i < paths.size() && !f; ++i) {
     std::string found = path_find_existing(paths[i]);
-    if (!found.empty()) f = std::fopen(found.c_str(), "rb");
+    if (!found.empty()) f = def_open_read(found);
     which = i;
   }
   if (!f) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/controller_def.h"
+#include "common/def_file_io.h"
 #include "common/language.h"
 #include "common/log.h"
 #include "common/paths.h"
@@ -30,8 +31,7 @@ bool logging_batch() {
 }
 
 bool readable(const std::string& path) {
-  if (path.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = def_open_read(path);
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -52,25 +52,30 @@ size=$(stat -c %s out.stl)
 count=$(od -An -tu1 -j80 -N4 out.stl | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
 [ "$size" -eq $((84 + 50 * count)) ] && [ "$count" -gt 0 ] || fail "big-endian STL: size $size, count $count"
 
-# SIGINT during a long logging run: exit status 255, the log entry and the output file exist. The program
-# calls the subprogram O1234, a named pipe: opening it for writing returns only once the run has reached the
-# call, so the signal is sent while the run is cutting, however fast the machine; the cutting that follows the
-# call outlasts the signal's delivery by far.
+# SIGINT during a long logging run: exit status 255, the log entry and the output file exist. With the arbor
+# check in its output mode the run opens its required-length report when it starts: the signal is sent once
+# that file exists, so it reaches the run while it cuts, however fast the machine (the cutting outlasts the
+# signal's delivery by far).
 {
   echo "G90G00X-9.Y-4.Z5."
   echo "G01Z-2.F1000"
-  echo "M198P1234"
   for i in $(seq 1 400); do
     if [ $((i % 2)) -eq 1 ]; then echo "X19."; else echo "X-9."; fi
     echo "G91Y0.02G90"
   done
   echo "M30"
 } > long.nc
-mkfifo O1234 || fail "mkfifo"
-rm -f morvex.log
+printf '[Define]\nARBOR CHECK=OUTPUT\n' > morvex.ini
+rm -f morvex.log length.txt
 "$morvex" -X6 '-P(0.02,0.002)' -D stock.dmf long.nc -O aborted.dmf &
 pid=$!
-timeout 60 bash -c 'echo M99 > O1234' || { kill -KILL $pid; fail "the run never reached the subprogram call"; }
+waited=0
+until [ -e length.txt ]; do
+  kill -0 $pid 2> /dev/null || fail "the run ended before its report was opened"
+  [ $waited -lt 6000 ] || { kill -KILL $pid; fail "the run never opened its report"; }
+  sleep 0.01
+  waited=$((waited + 1))
+done
 kill -INT $pid
 wait $pid
 status=$?

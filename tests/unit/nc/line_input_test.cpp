@@ -1,5 +1,7 @@
 #include "nc/line_input.h"
 
+#include <sys/stat.h>
+
 #include "nc_fixture.h"
 
 namespace {
@@ -147,6 +149,19 @@ TEST_F(LineInputTest, NumberedSubprogramFilesAreFoundInTheProgramFolder) {
   auto lines = trace("M198 P99\nM98 <none.nc>\n");
   EXPECT_TRUE(contains(lines, "WARN line=1 subprogram file not found"));
   EXPECT_TRUE(contains(lines, "WARN line=2 subprogram file not found"));
+}
+
+TEST_F(LineInputTest, OnlyRegularFilesAreRead) {
+  // A pipe would block the run, a device would never end: both are refused like a missing file.
+  const auto pipe = dir_.path() / "PIPE.NC";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {pipe.string(), std::string("/dev/zero"), dir_.path().string()}) {
+    SCOPED_TRACE(name);
+    auto lines = trace("M98 <" + name + ">\nG01 X1. F100\n");
+    EXPECT_TRUE(contains(lines, "WARN line=1 subprogram file not found"));
+    EXPECT_EQ(targets(lines), (Lines{"LINE 1.0000,0.0000,0.0000"}));
+    EXPECT_FALSE(nc_open_program(name));
+  }
 }
 
 TEST_F(LineInputTest, NamedSubprogramsNestAtMostFourLevels) {
