@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/scan.h"
+#include "platform/regular_file.h"
 
 const ColorKey kColorKeys[kColorCount] = {
     {ColorId::kWork, "WORK COLOR", "WORK COLOR", color_rgb(127, 127, 255)},
@@ -157,7 +158,7 @@ ColorRef color_scan_value(std::string_view text) {
 }
 
 int color_read_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_open_regular(path);
   if (!f) return 0;
   colors_to_edit();
   std::string line;

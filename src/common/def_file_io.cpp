@@ -1,8 +1,7 @@
 #include "common/def_file_io.h"
 
 #include "common/paths.h"
-
-#include <sys/stat.h>
+#include "platform/regular_file.h"
 
 void def_skip_bom(std::string_view& line) {
   if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
@@ -22,7 +21,5 @@ std::string def_resolve_relative(std::string_view name, std::string_view folder)
 }
 
 std::FILE* def_open_read(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+  return file_open_regular(path);
 }

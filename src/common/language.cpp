@@ -4,6 +4,7 @@
 
 #include "common/paths.h"
 #include "common/scan.h"
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 
 int g_english = 0;
@@ -88,7 +89,7 @@ void lang_open_message_file() {
        {path_absolute("morvex.mes"), path_join(g_app_paths.program_dir, "morvex.mes")}) {
     const std::string found = path_find_existing(candidate);
     if (found.empty()) continue;
-    g_message_file = std::fopen(found.c_str(), "r");
+    g_message_file = file_open_regular(found);
     if (!g_message_file) continue;
     g_message_file_path = found;
     g_english = 1;

@@ -10,6 +10,7 @@
 #include "common/tool_tables.h"
 #include "platform/number.h"
 #include "platform/profile.h"
+#include "platform/regular_file.h"
 
 Settings g_settings;
 std::string g_ini_path;
@@ -744,7 +745,7 @@ void ini_resolve_path(const std::string& name) {
   }
   const std::string in_current = path_find_existing(g_app_paths.current_dir + native);
   if (!in_current.empty()) {
-    if (std::FILE* f = std::fopen(in_current.c_str(), "rb")) {
+    if (std::FILE* f = file_open_regular(in_current)) {
       std::fclose(f);
       g_ini_path = in_current;
       return;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/number.h"
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -114,7 +115,7 @@ LineKind classify(std::string_view content) {
 }
 
 bool read_whole_file(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = file_open_regular(path);
   if (!f) return false;
   out.clear();
   char buf[65536];
