@@ -43,6 +43,7 @@ void work_define_two_points_command() {
   if (dialog_run(logic) != 1) return;
   const double min[3] = {g.box_min[0], g.box_min[1], g.box_min[2]};
   const double max[3] = {g.box_max[0], g.box_max[1], g.box_max[2]};
+  work_define_keep_initial_box(min, max);
   const bool ordered = corners_ordered(min, max);
   if (ordered) wait_cursor(true);
   const int ok = work_define_two_points(min, max);
@@ -56,6 +57,7 @@ void work_define_two_points_command() {
 void work_define_origin_command() {
   OriginDialog logic(&g_origin_definition, &g_pitch_settings);
   if (dialog_run(logic) != 1) return;
+  work_define_keep_initial_placement(g_origin_definition);
   wait_cursor(true);
   const int ok = work_define_origin();
   wait_cursor(false);

@@ -29,6 +29,7 @@
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
 #include "shell/commands_work_files.h"
+#include "shell/work_define.h"
 #include "shell/work_file_commands.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -118,6 +119,8 @@ ProgressDialog* g_progress_dialog = nullptr;
 void shell_wire(MainWindow* window) {
   g_window = window;
   work_settings_load();
+  work_file_init_from_settings();
+  work_define_init_from_settings();
   display_apply_settings();
   display_install_hooks();
   g_nc_state.hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };

@@ -86,6 +86,37 @@ void work_place_control_point_after_define() {
   if (!g_ini_path.empty()) profile_write_string("Define", "NEW CONTROL POINT", kWords[mode], g_ini_path);
 }
 
+void work_define_init_from_settings() {
+  const Settings& s = g_settings;
+  WorkGrid& g = g_work_grid;
+  std::copy(s.initial_box_min, s.initial_box_min + 3, g.box_min);
+  std::copy(s.initial_box_max, s.initial_box_max + 3, g.box_max);
+  OriginDefinition& d = g_origin_definition;
+  for (int k = 0; k < 3; ++k) {
+    d.mode[k] = s.initial_placement.ref[k];
+    d.size[k] = s.initial_placement.value[k][0];
+    d.margin_low[k] = s.initial_placement.value[k][1];
+    d.margin_high[k] = s.initial_placement.value[k][2];
+  }
+  std::copy(s.control_point, s.control_point + 3, g_nc_state.control_point);
+  std::copy(s.control_point, s.control_point + 3, g_nc_state.start_point);
+}
+
+void work_define_keep_initial_box(const double min[3], const double max[3]) {
+  std::copy(min, min + 3, g_settings.initial_box_min);
+  std::copy(max, max + 3, g_settings.initial_box_max);
+}
+
+void work_define_keep_initial_placement(const OriginDefinition& d) {
+  InitialPlacement& p = g_settings.initial_placement;
+  for (int k = 0; k < 3; ++k) {
+    p.ref[k] = d.mode[k];
+    p.value[k][0] = d.size[k];
+    p.value[k][1] = d.margin_low[k];
+    p.value[k][2] = d.margin_high[k];
+  }
+}
+
 bool work_pitch_valid(double work_pitch, double move_pitch, bool report) {
   if (work_pitch > 0.0 && move_pitch >= 0.0) return true;
   if (report)

@@ -51,6 +51,16 @@ void work_place_control_point(double cp[3], int mode, const double specified[3])
 // settings file.
 void work_place_control_point_after_define();
 
+// Takes the start-up settings: the two-point definition starts from the initial box ("INITIAL SIZE"), the
+// origin definition from the initial placement ("INITIAL SIZE2"), the tool from "CONTROL POINT" (or the
+// command line's start point).
+void work_define_init_from_settings();
+
+// Keeps what a definition dialog's OK stored as the initial box and placement that the settings file gets
+// back at exit.
+void work_define_keep_initial_box(const double min[3], const double max[3]);
+void work_define_keep_initial_placement(const OriginDefinition& d);
+
 // The pitch check of the pitch dialog and the command line: false (and "The pitch is 0.0 or less.") when the
 // work pitch is not above 0 or the move pitch below 0.
 bool work_pitch_valid(double work_pitch, double move_pitch, bool report);

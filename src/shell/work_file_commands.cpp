@@ -301,6 +301,9 @@ int work_cmd_load(int command, WorkNameSource source) {
     if (host().raise_window) host().raise_window();
     st.work_format = is_dmf_name(st.work_file) ? 1 : 2;
   } else if (source == WorkNameSource::command_line) {
+    // The turn and the press come from /DX, /DY, /DZ and /DPX, /DPY, as the dialogs would have set them.
+    if (st.swing) g_load_rotation = g_batch.load_rotation;
+    if (st.press) st.press_load = g_batch.press;
     st.open_failed = false;
     if (!st.work_file.empty()) {
       const std::string found = resolve_command_line_name(st.work_file);

@@ -352,6 +352,26 @@ TEST_F(WorkDefineDialogs, TwoPointCommandRefusesEqualCorners) {
   EXPECT_FALSE(g_work_grid.allocated);
 }
 
+TEST_F(WorkDefineDialogs, DefinitionsKeepWhatOkStoredForTheSettingsFile) {
+  g_script[kTwoPointTemplate] = [](FakeDialog& d) {
+    const char* values[6] = {"-10", "-20", "-5", "50", "60", "25"};
+    for (int k = 0; k < 6; ++k) d.type(kTwoPointMin + k, values[k]);
+    d.click(kDialogOk);
+  };
+  g_script[kOriginTemplate] = [](FakeDialog& d) {
+    d.click(origin_item(0, kOriginRadio + 1));  // Center
+    d.type(origin_item(0, kOriginSize), "80");
+    d.type(origin_item(0, kOriginMarginLow), "5");
+    d.type(origin_item(0, kOriginMarginHigh), "6");
+    d.click(origin_item(1, kOriginRadio + 2));  // Back
+    d.click(kDialogOk);
+  };
+  main_command(kCmdWorkDefineTwoPoints);
+  main_command(kCmdWorkDefineFromOrigin);
+  EXPECT_EQ(ini_format_box(), "(-10,-20,-5,50,60,25)");
+  EXPECT_EQ(ini_format_placement(), "(CENTER,80,5,6,BACK,100,0,0,BOTTOM,50,0,0)");
+}
+
 TEST_F(WorkDefineDialogs, PitchCommandWithAWorkpieceTellsWhenItApplies) {
   g_script[kTwoPointTemplate] = [](FakeDialog& d) { d.click(kDialogOk); };
   main_command(kCmdWorkDefineTwoPoints);

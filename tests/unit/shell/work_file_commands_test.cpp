@@ -248,6 +248,31 @@ TEST_F(WorkFileCommands, PressLoadFlipsAndPlaysPress) {
   EXPECT_EQ(r.sounds[0], "workset");
 }
 
+TEST_F(WorkFileCommands, CommandLineLoadTakesTheCommandLineTurnAndPress) {
+  const std::string path = save_sample("c.dmf", false);
+  // /DX(2,0,90): about X through Y 2, Z 0. Y 2..3.5 becomes Z 0..1.5; Z 0..5 becomes Y -3..2.
+  LoadRotation& turn = g_batch.load_rotation;
+  turn.on = 1;
+  turn.axis = 0;
+  turn.centre[1] = 2;
+  turn.angle_deg = 90;
+  turn.sine = 1;
+  turn.cosine = 0;
+  g_work_file.work_file = path;
+  ASSERT_EQ(work_cmd_load(kCmdWorkLoadSwing, WorkNameSource::command_line), 1);
+  EXPECT_EQ(g_work_grid.nx, 6);
+  EXPECT_EQ(g_work_grid.ny, 11);
+  EXPECT_NEAR(g_work_grid.work_min[1], -3.0, 1e-9);
+  EXPECT_NEAR(g_work_grid.work_max[2], 1.5, 1e-6);
+
+  // /DPX: turned over along X, so the first point takes the height of the last one of its row (4.5).
+  g_batch.press.on = 1;
+  g_batch.press.direction = 1;
+  g_work_file.work_file = path;
+  ASSERT_EQ(work_cmd_load(kCmdWorkLoadPress, WorkNameSource::command_line), 1);
+  EXPECT_NEAR(g_work_grid.z[0], 5 + 0 + 10 - 4.5, 1e-5);
+}
+
 TEST_F(WorkFileCommands, CancelledSwingLoadsNothing) {
   g_work_file.work_file = save_sample("s.dmf", false);
   r.choice = {g_work_file.work_file, 1};
