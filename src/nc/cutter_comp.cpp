@@ -387,7 +387,11 @@ bool next_element() {
   if (cancel_requested()) {
     int end_after = 0;
     bool found = plane || g_controller.only_g40 == 2;
-    if (!found) found = seek_cancel_element(&end_after);
+    if (!found) {
+      // The G40 block's own tool-axis move runs before the cancel move, like those met while seeking.
+      hold_tool_axis_move(m);
+      found = seek_cancel_element(&end_after);
+    }
     CompBlockSnapshot e;
     if (found) {
       e = snapshot_of(m);

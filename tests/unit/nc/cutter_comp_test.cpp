@@ -149,6 +149,18 @@ TEST_F(CutterCompTest, CancelFromAG40BlockWithoutPlaneMotion) {
                    "LINE 50.0000,0.0000,5.0000", "LINE 60.0000,-10.0000,5.0000"}));
 }
 
+TEST_F(CutterCompTest, ToolAxisMoveOfTheG40BlockComesBeforeTheCancel) {
+  // The retract of "G00 G40 Z50" runs at the last offset point; the cancel move follows at the top.
+  for (int pre_read : {0, 10}) {
+    SetUp();
+    g_controller.pre_read = pre_read;
+    EXPECT_EQ(targets(trace("G41 D1 G01 X0 Y0 Z-5 F100\nX50\nG00 G40 Z50\nX60 Y-10\n")),
+              (Lines{"LINE 0.0000,5.0000,-5.0000", "LINE 50.0000,5.0000,-5.0000",
+                     "RAPID 50.0000,5.0000,50.0000", "RAPID 60.0000,-10.0000,50.0000"}))
+        << "PRE READ " << pre_read;
+  }
+}
+
 TEST(CompGeometry, CornerPolygonAndIntersections) {
   CyclePointList list;
   int status = -1;
