@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "nc/block_parser.h"
 #include "nc/line_input.h"
+#include "nc/motion_generator.h"
 
 CompState g_comp;
 
@@ -62,6 +63,12 @@ bool plane_move(const NcMotion& m) {
   if (is_arc(m.type)) return m.arc.sweep > 0 && m.arc.length > 0;
   return nc_round_to_increment(m.block_end[x.a0] - m.block_start[x.a0]) != 0 ||
          nc_round_to_increment(m.block_end[x.a1] - m.block_start[x.a1]) != 0;
+}
+
+// A canned-cycle block with an axis word: it drills at its position.
+bool cycle_block() {
+  const NcState& s = g_nc_state;
+  return s.cycle != 80 && s.axis_word_seen;
 }
 
 bool cancel_requested() {
@@ -330,11 +337,27 @@ void join_corner(CyclePointList& list) {
     radius_alarm_entry();
 }
 
+// The canned cycle of the cancel element goes on after the cancel move, which stands for its positioning
+// point (put first when the hole is at the programmed position, which needs none).
+void continue_cycle(const double at[3]) {
+  CyclePointList& list = g_nc_state.cycle_points;
+  if (list.count() == 0 || !std::equal(at, at + 3, list.points.begin())) {
+    list.types.insert(list.types.begin(), kNcRapid);
+    list.points.insert(list.points.begin(), at, at + 3);
+  }
+  if (list.count() > 1) {
+    list.index = 1;
+  } else {
+    list.clear();
+  }
+}
+
 // Leaves compensation: nothing pending, state off.
 void finish() {
   g_comp.phase = 0;
   g_comp.startup = 0;
   g_comp.cancel_ready = 0;
+  g_comp.cancel_cycle = 0;
   g_nc_state.comp_state = 0;
 }
 
@@ -359,7 +382,7 @@ bool seek_lines(int* end_after) {
     }
     parse_current_line();
     if (s.alarm > 0) return false;
-    if (plane_move(s.motion)) return true;
+    if (plane_move(s.motion) || cycle_block()) return true;
     hold_tool_axis_move(s.motion);
   }
   return false;
@@ -386,11 +409,22 @@ bool next_element() {
   const bool plane = plane_move(m);
   if (cancel_requested()) {
     int end_after = 0;
-    bool found = plane || g_controller.only_g40 == 2;
-    if (!found) found = seek_cancel_element(&end_after);
+    bool found = plane || cycle_block() || g_controller.only_g40 == 2;
+    if (!found) {
+      // The G40 block's own tool-axis move runs before the cancel move, like those met while seeking.
+      hold_tool_axis_move(m);
+      found = seek_cancel_element(&end_after);
+    }
     CompBlockSnapshot e;
+    c.cancel_cycle = found && cycle_block() ? 1 : 0;
     if (found) {
       e = snapshot_of(m);
+      if (c.cancel_cycle) {
+        // The cancel move is the cycle's positioning move; its points follow it.
+        nc_expand_block_cycle(e.start, e.end);
+        e.type = kNcRapid;
+        e.end[axes().t] = e.start[axes().t];
+      }
     } else {
       e.type = kNcLine;
       e.line = nc_level_line();
@@ -619,6 +653,7 @@ bool comp_next_motion() {
   } else if (c.cancel_ready) {
     const int end_after = c.cancel_ready == 2;
     deliver(c.cancel_off);
+    if (c.cancel_cycle) continue_cycle(c.cancel_off.end);
     finish();
     if (end_after) {
       s.incremental = 0;

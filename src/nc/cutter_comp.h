@@ -35,6 +35,7 @@ struct CompState {
   int startup = 0;       // the pending element is the start-up element
   int cancel_ready = 0;  // the cancel move waits for its delivery
   CompBlockSnapshot cancel_off;
+  int cancel_cycle = 0;  // the cancel element is a canned-cycle block: its points follow the cancel move
   double prog_end[3] = {0, 0, 0};   // programmed end of the last parsed block
   int corner_decision = 0;          // 1: the last corner was an outside corner
   std::FILE* alarm_file = nullptr;  // "alarm.txt" of the run

@@ -73,15 +73,14 @@ bool is_start_code(const std::string& line) {
   return line.size() > 1 && line[0] == ' ' && line[1] == eor;
 }
 
-void expand_cycle() {
+void expand_cycle(const double start[3], const double end[3]) {
   NcState& s = g_nc_state;
-  NcMotion& m = s.motion;
   DrillCycleInput in;
   const bool heid = g_controller.nc_dialect == 11;
   in.code = s.cycle;
   for (int a = 0; a < 3; ++a) {
-    in.start[a] = m.block_start[a];
-    in.end[a] = m.block_end[a];
+    in.start[a] = start[a];
+    in.end[a] = end[a];
   }
   in.depth = heid ? s.stored_param[1] : s.cycle_depth;
   in.r = heid ? s.stored_param[0] : s.r_level;
@@ -129,6 +128,16 @@ bool compensation_motion() {
 }
 
 }  // namespace
+
+void nc_expand_block_cycle(const double start[3], const double end[3]) {
+  NcState& s = g_nc_state;
+  if (g_controller.nc_dialect == 1 && s.skip_next_cycle) {
+    s.skip_next_cycle = 0;
+    s.cycle_points.clear();
+    return;
+  }
+  expand_cycle(start, end);
+}
 
 bool nc_block_pending() {
   const NcState& s = g_nc_state;
@@ -266,12 +275,8 @@ void nc_next_motion() {
         m.moved = 0;
       }
       m.delivered = 1;
-    } else if (g_controller.nc_dialect == 1 && s.skip_next_cycle) {
-      s.skip_next_cycle = 0;
-      s.cycle_points.clear();
-      m.delivered = 1;
     } else {
-      expand_cycle();
+      nc_expand_block_cycle(m.block_start, m.block_end);
       if (s.cycle_points.count() > 0) {
         s.cycle_points.index = 0;
         deliver_cycle_point();

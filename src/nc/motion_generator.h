@@ -18,6 +18,10 @@ void nc_reset_state();
 // True while motions of the current block are still pending (the run loop then does not stop).
 bool nc_block_pending();
 
+// Fills the canned-cycle point list for the block just parsed, programmed from start to end ("OSP" NCYL: the
+// list stays empty). The delivery is not started: the caller sets the list's index.
+void nc_expand_block_cycle(const double start[3], const double end[3]);
+
 // Radius compensation's questions (answer 0 while compensation is not simulated).
 int nc_lookahead_busy();
 int nc_lookahead_line_pending();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
 
@@ -93,7 +94,8 @@ int nc_trace_run(const std::function<void(const std::string& line)>& out, long m
       ++lines;
     }
     if (s.alarm > 0) {
-      std::string a = "ALARM line=" + std::to_string(s.in.motion_line) + " alarm=" + std::to_string(s.alarm);
+      // The line that raised the alarm: under radius compensation the motion above is an element before it.
+      std::string a = "ALARM line=" + std::to_string(nc_level_line()) + " alarm=" + std::to_string(s.alarm);
       if (s.alarm == kNcAlarmBadChar || s.alarm == kNcAlarmDoublePoint) {
         a += " column=" + std::to_string(s.in.alarm_column);
         if (s.alarm == kNcAlarmBadChar) {

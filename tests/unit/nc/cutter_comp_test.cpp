@@ -149,6 +149,53 @@ TEST_F(CutterCompTest, CancelFromAG40BlockWithoutPlaneMotion) {
                    "LINE 50.0000,0.0000,5.0000", "LINE 60.0000,-10.0000,5.0000"}));
 }
 
+TEST_F(CutterCompTest, ToolAxisMoveOfTheG40BlockComesBeforeTheCancel) {
+  // The retract of "G00 G40 Z50" runs at the last offset point; the cancel move follows at the top.
+  for (int pre_read : {0, 10}) {
+    SetUp();
+    g_controller.pre_read = pre_read;
+    EXPECT_EQ(targets(trace("G41 D1 G01 X0 Y0 Z-5 F100\nX50\nG00 G40 Z50\nX60 Y-10\n")),
+              (Lines{"LINE 0.0000,5.0000,-5.0000", "LINE 50.0000,5.0000,-5.0000",
+                     "RAPID 50.0000,5.0000,50.0000", "RAPID 60.0000,-10.0000,50.0000"}))
+        << "PRE READ " << pre_read;
+  }
+}
+
+TEST_F(CutterCompTest, CannedCycleAfterALoneG40DrillsEveryHole) {
+  // The first cycle block carries the cancel as its positioning move, then drills; a hole at the programmed
+  // position only loses the offset.
+  const auto hole = [](const char* xy, const char* bottom) {
+    const std::string p = xy;
+    return Lines{"RAPID " + p + ",50.0000", "RAPID " + p + ",2.0000", "LINE " + p + "," + bottom,
+                 "RAPID " + p + ",50.0000"};
+  };
+  struct Case {
+    const char* cycle;
+    std::vector<Lines> holes;
+  } cases[] = {
+      {"G98 G81 X20 Y20 Z-5 R2\nX30 Y0\n",
+       {hole("20.0000,20.0000", "-5.0000"), hole("30.0000,0.0000", "-5.0000")}},
+      {"G98 G81 X50 Y0 Z-5 R2\nX30 Y0\n",
+       {hole("50.0000,0.0000", "-5.0000"), hole("30.0000,0.0000", "-5.0000")}},
+      {"G91 G98 G81 X10 Y0 Z-5 R-48 K2\nG90\n",
+       {hole("60.0000,0.0000", "-3.0000"), hole("70.0000,0.0000", "-3.0000")}},
+  };
+  for (const Case& c : cases) {
+    for (int pre_read : {0, 10}) {
+      SetUp();
+      g_controller.pre_read = pre_read;
+      Lines expected = {"LINE 0.0000,5.0000,-5.0000", "LINE 50.0000,5.0000,-5.0000",
+                        "RAPID 50.0000,5.0000,50.0000"};
+      for (const Lines& h : c.holes) expected.insert(expected.end(), h.begin(), h.end());
+      EXPECT_EQ(
+          targets(trace(std::string("G41 D1 G01 X0 Y0 Z-5 F100\nX50\nG40\nG00 Z50\n") + c.cycle + "G80\n")),
+          expected)
+          << c.cycle << "PRE READ " << pre_read;
+      EXPECT_EQ(g_nc_state.comp_state, 0);
+    }
+  }
+}
+
 TEST(CompGeometry, CornerPolygonAndIntersections) {
   CyclePointList list;
   int status = -1;
