@@ -305,6 +305,7 @@ void tool_select(int pocket, int redraw, double pitch) {
   pr.neck_radius = pr.cutting_radius;
   pr.neck_radius2 = pr.cutting_radius2;
   pr.radius_e2 = t.type == kToolRadius ? double(t.e_width) * t.e_width : 0.0;
+  pr.radius_f = t.type == kToolRadius ? double(t.f_height) : 0.0;
   pr.vertical_inner2 = t.type == kToolVertical ? (k - t.x3) * (k - t.x3) : 0.0;
   for (int i = 0; i < kHolderRadii; ++i) pr.holder_height[i] = 0;
   pr.holder_height[0] = pr.holder_top = cur.length.l[0];

@@ -52,6 +52,7 @@ struct ToolProfile {
   double oval_f = 0;           // F of the oval tool
   double oval_rim_height = 0;  // h_e: ellipse height at r_b
   double radius_e2 = 0;        // radius tool: E^2, mm^2
+  double radius_f = 0;         // radius tool: F, height of the flat centre above the tip
   double vertical_inner2 = 0;  // vertical tool: (D/2 - X3)^2, mm^2; 0 for other types
   double neck_radius = 0;      // r_n: neck radius above the flutes (r_t without a wider neck)
   double neck_radius2 = 0;

@@ -59,6 +59,10 @@ void BlockParser::word_g(const char* p) {
       s.programmed_plane = v;
       nc_select_plane();
       break;
+    case 20:
+      // Inch input: the program would be cut 25.4 times too small. ("HEIDENHAIN" G20 is no unit code.)
+      if (dl != kHeidenhain) s.alarm = kNcAlarmInch;
+      break;
     case 27:
       s.ref_kind = 3;
       break;

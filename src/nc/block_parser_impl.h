@@ -84,9 +84,10 @@ struct BlockParser {
     return nc_has_point(wb, we) ? v : v * 0.001;
   }
 
+  // Scale factors and angles count in their own units whatever the "DECIMAL POINT" rule.
   double scaled(const char* wb, const char* we, double unit) {
     double v = nc_parse_value(wb, we);
-    return (s.decimal_mode == 3 || nc_has_point(wb, we) || unit == 0) ? v : v / unit;
+    return (nc_has_point(wb, we) || unit == 0) ? v : v / unit;
   }
 
   int tool_axis() const { return s.plane_axes[2]; }

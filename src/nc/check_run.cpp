@@ -24,6 +24,11 @@ bool pocket_defined(int pocket) {
   return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
 }
 
+// The canned cycles that dwell at the bottom of the hole after their feed into it.
+bool dwells_at_bottom(int cycle) {
+  return cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89;
+}
+
 void widen(double min[3], double max[3], const double p[3]) {
   for (int a = 0; a < 3; ++a) {
     min[a] = std::min(min[a], p[a]);
@@ -191,6 +196,11 @@ int nc_run_check(const std::string& path, int mode) {
           const double zero[3] = {0, 0, 0};
           if (m.type == kNcLine) {
             if (length > 0) time_add_move(st, model, seg, 1, length, m.move_start, m.move_end, dir, m.feed);
+            if (dwells_at_bottom(s.cycle) && m.move_end[2] < m.move_start[2] && s.cycle_dwell > 0) {
+              st.motion_time += s.cycle_dwell;
+              st.cutting_time += s.cycle_dwell;
+              st.tool().time_s += s.cycle_dwell;
+            }
           } else if (m.type == kNcArcCw || m.type == kNcArcCcw) {
             const double arc = std::hypot(m.arc.length, m.arc.tool_travel);
             if (arc > 0.0001)

@@ -21,6 +21,7 @@ enum NcAlarmCode : int {
   kNcAlarmBadChar = 4,      // invalid character ("CODE CHECK"), with column and character
   kNcAlarmDoublePoint = 5,  // double decimal point ("CODE CHECK"), with column
   kNcAlarmOverOffset = 6,   // an offset arc reverses (radius compensation)
+  kNcAlarmInch = 8,         // a G20 block: inch input is not supported (7 is the radius-offset alarm)
 };
 
 // Motion types of the parser and of delivered motions.

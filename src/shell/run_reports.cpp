@@ -291,6 +291,8 @@ std::string alarm_message(int code, const EndMessageContext& c) {
                     c.english ? "Over Offset - Alarm(%dLine)" : "過剰オフセット - アラーム(%d行目)",
                     c.nc_line);
       return buf;
+    case 108:
+      return pick("G20 Inch Input - Not Supported!", "G20 インチ入力 - 未対応です!");
     default:
       return {};
   }

@@ -120,7 +120,7 @@ inline void fold_class(int& acc, int cls) {
 // The radius tool's surface within its cutting radius.
 inline double radius_tool_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
-  if (r2 <= p.radius_e2) return c.tip_z + p.oval_f;
+  if (r2 <= p.radius_e2) return c.tip_z + p.radius_f;
   const double rho = std::sqrt(r2);
   const double u = p.corner_centre_radius - rho;
   return c.tip_z + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
@@ -133,7 +133,7 @@ inline double radius_tool_clearance(const StepCtx& c, double r2) {
   const double e = p.clearance_extra;
   double u;
   if (rho < p.corner_centre_radius) {
-    if (rho + e <= std::sqrt(p.radius_e2)) return c.tip_z + p.oval_f;
+    if (rho + e <= std::sqrt(p.radius_e2)) return c.tip_z + p.radius_f;
     u = p.corner_centre_radius - (rho + e);
   } else {
     u = rho - e - p.corner_centre_radius;

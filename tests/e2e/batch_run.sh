@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The batch command line with no display at all: a run that cuts a slot into a stock file and saves the
-# result, missing inputs, output kinds, and an aborted logging run.
+# result, missing inputs, an NC alarm, output kinds, and an aborted logging run.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
 set -u
 morvex=$1
@@ -45,6 +45,19 @@ rm -f morvex.log
 timeout 30 "$morvex" -X6 nothere.nc; status=$?
 [ $status -eq 0 ] || fail "missing NC: exit $status"
 grep -q "nothere.nc - The NC data does not exist." morvex.log || fail "missing NC log: $(cat morvex.log)"
+
+# A program in inches (G20) stops at its NC alarm instead of being cut 25.4 times too small, in the run and in
+# the check run that sizes a workpiece to the program.
+printf 'G90G00X0.Y5.Z5.\nG20\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n' > inch.nc
+rm -f morvex.log
+timeout 60 "$morvex" -X6 '-P(1,0.3)' -D stock.dmf inch.nc -O inch.dmf; status=$?
+[ $status -eq 0 ] || fail "inch run: exit $status"
+grep -q "inch.nc(2) - G20 Inch Input - Not Supported!$" morvex.log || fail "inch run log: $(cat morvex.log)"
+cmp -s stock.dmf inch.dmf || fail "the inch program cut the workpiece"
+rm -f morvex.log
+timeout 60 "$morvex" -X6 '-P(1,0.3)' inch.nc -O sized.dmf; status=$?
+[ $status -eq 0 ] || fail "inch check run: exit $status"
+grep -q "inch.nc(2) - G20 Inch Input - Not Supported!$" morvex.log || fail "inch check log: $(cat morvex.log)"
 
 # A workpiece converted to a big-endian binary STL: 80 bytes, a facet count, 50 bytes per facet.
 timeout 30 "$morvex" -D out.dmf -O out.stl,b2 || fail "stl: exit $?"

@@ -77,6 +77,20 @@ TEST_F(BlockParserTest, RadiusMismatchRaisesAlarmOne) {
   EXPECT_FALSE(contains(lines, "line=2"));
 }
 
+TEST_F(BlockParserTest, InchInputRaisesItsAlarmAndStopsTheRun) {
+  const struct {
+    int dialect;
+    bool alarm;
+  } cases[] = {{0, true}, {1, true}, {11, false}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_controller.nc_dialect = c.dialect;
+    auto lines = trace("G21\nG90 G20 G01 X1. F100\nX2.\n");
+    EXPECT_EQ(contains(lines, "ALARM line=2 alarm=8"), c.alarm) << c.dialect;
+    EXPECT_EQ(contains(lines, "line=3"), !c.alarm) << c.dialect;
+  }
+}
+
 TEST_F(BlockParserTest, IncrementalWordsAndCoordinateSetting) {
   auto t = targets(trace("G91 G01 X10. F100\nX10.\nG90 G92 X0\nG91 X5.\n"));
   ASSERT_EQ(t.size(), 3u);

@@ -72,3 +72,26 @@ TEST_F(CheckRunTest, ToolChangesOpenToolEntries) {
   EXPECT_EQ(nc_atc_decide(3, 7, true, true, prepared, defined), 5);
   EXPECT_EQ(prepared, 7);
 }
+
+TEST_F(CheckRunTest, CyclesThatDwellAtTheBottomAddTheDwellPerHole) {
+  const struct {
+    const char* cycle;
+    bool dwells;
+  } cases[] = {{"G82", true}, {"G76", true}, {"G88", true}, {"G89", true}, {"G81", false}, {"G85", false}};
+  for (const auto& c : cases) {
+    auto run = [&](const char* dwell) {
+      const std::string program = std::string("G90G00X0.Y0.Z10.\nG98") + c.cycle + "X10.Y10.Z-5.R2." + dwell +
+                                  "F100\nX20.\nG80\nM30\n";
+      g_nc_state = NcState{};  // each run starts at the same point
+      EXPECT_EQ(check(program), 0) << c.cycle;
+      return g_nc_check;
+    };
+    const NcCheckStats without = run("P0");
+    const NcCheckStats with = run("P1500");
+    const double added = c.dwells ? 2 * 1.5 : 0.0;
+    EXPECT_NEAR(with.motion_time - without.motion_time, added, 1e-9) << c.cycle;
+    EXPECT_NEAR(with.cutting_time - without.cutting_time, added, 1e-9) << c.cycle;
+    EXPECT_NEAR(with.tools[0].time_s - without.tools[0].time_s, added, 1e-9) << c.cycle;
+    EXPECT_DOUBLE_EQ(with.extra_time, without.extra_time) << c.cycle;
+  }
+}

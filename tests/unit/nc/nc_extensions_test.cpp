@@ -40,7 +40,7 @@ TEST_F(ExtensionsTest, RapidsThatStayStraight) {
     const char* program;
     int path_g00_line_run_mode;
   } cases[] = {
-      {"rotation active", "G68 X0 Y0 R30\nG00 X10 Y4\n", 0},
+      {"rotation active", "G68 X0 Y0 R30.\nG00 X10 Y4\n", 0},
       {"compensation on", "G41 D1 G00 X10 Y4\nG40 X12 Y4\n", 0},
       {"path-only run with G00PATH LINE", "G00 X10 Y4\n", 4},
   };

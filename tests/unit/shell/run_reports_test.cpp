@@ -129,8 +129,10 @@ TEST_F(RunReportsTest, EndMessages) {
   // A "%" in the message is data, not a format.
   c.character = '%';
   EXPECT_EQ(alarm_log_text(104, c), "(3) - 12\"%\" - Invalid Character!");
+  EXPECT_EQ(alarm_log_text(108, c), "(3) - G20 Inch Input - Not Supported!");
   c.english = false;
   EXPECT_EQ(alarm_message(102, c), "送り速度が0です!");
+  EXPECT_EQ(alarm_message(108, c), "G20 インチ入力 - 未対応です!");
 }
 
 TEST_F(RunReportsTest, RequiredSizeReport) {

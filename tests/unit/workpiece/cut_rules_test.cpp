@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/machine_def.h"
+#include "common/tool_tables.h"
 #include "cut_fixture.h"
+#include "support/test_support.h"
 #include "workpiece/grid_projection.h"
 
 namespace {
@@ -18,6 +21,7 @@ class CutRulesTest : public ::testing::Test {
     cut_reset();
     work_grid_reset();
     tool_profile_reset();
+    tool_tables_reset();
   }
   // One step at (x, y, z) coming from the same XY point (a plunge step).
   void step_at(double x, double y, double z, int motion_type = 1) {
@@ -335,15 +339,15 @@ TEST_F(CutRulesTest, ScriberWithoutUndoUsesTheRunsStartSurface) {
 }
 
 TEST_F(CutRulesTest, RadiusToolCutsTheRingNotTheCentre) {
-  // D 20, R 3, flat centre E 4 at F 1: the ring of arc centres at 7, lowest at the tip height.
-  set_plain_tool(kToolBull, 20.0, 3.0);
-  g_current_tool.tool.type = kToolRadius;
-  ToolProfile& p = g_tool_profile;
-  p.radius_e2 = 16.0;
-  p.oval_f = 1.0;
-  p.bottom_radius = p.corner_centre_radius = 7.0;
-  p.bottom_radius2 = 49.0;
-  p.corner_centre_height = 3.0;
+  // D 20, R 3, F 1 from the tool file, selected as a run selects it: the ring of arc centres at 7, lowest at
+  // the tip height; the flat centre out to E = 7 - sqrt(5) at F above the tip.
+  tool_tables_reset();
+  machine_reset();
+  test_support::TempDir dir;
+  ttl_read_file(dir.write("radius.ttl", "MAGAZINE 1 RADIUS 20,3,1\n").string(), {});
+  tool_select(1, 1, 0.0);
+  tool_select(1, 0, g_work_grid.pitch);
+  ASSERT_EQ(g_current_tool.tool.type, kToolRadius);
   fill(0.5f);
   begin_run();
   step_at(20, 20, 0);
@@ -351,6 +355,10 @@ TEST_F(CutRulesTest, RadiusToolCutsTheRingNotTheCentre) {
   EXPECT_FLOAT_EQ(height(23, 20), 0.5f);
   EXPECT_FLOAT_EQ(height(27, 20), 0.0f) << "the lowest point of the ring";
   EXPECT_EQ(g_cut_result.cut, 1);
+  fill(3.0f);
+  step_at(20, 20, 0);
+  EXPECT_FLOAT_EQ(height(20, 20), 1.0f) << "the flat centre cuts at F above the tip";
+  EXPECT_FLOAT_EQ(height(24, 20), 1.0f);
   g_cut_settings.chipw_check = kCheckOutput;
   fill(2.0f);
   step_at(20, 20, 0);
