@@ -119,7 +119,11 @@ void report_message(int end_code) {
   c.start_code = std::string(1, g_controller.eor == ' ' ? '%' : g_controller.eor);
   c.column = g_nc_state.in.alarm_column;
   c.character = g_nc_state.in.alarm_char;
-  c.nc_line = g_nc_state.motion.line;
+  // An NC alarm names the line that raised it (the motion at hand is an earlier element, under radius
+  // compensation one held back before it); a missing start code and every other end name the line of the
+  // motion that ended the run.
+  const bool alarm_of_a_line = end_code > 100 && end_code != 103 && g_nc_state.alarm > 0;
+  c.nc_line = alarm_of_a_line ? nc_level_line() : g_nc_state.motion.line;
   if (g_run.logging) {
     g_run.message = alarm_log_text(end_code, c);
     if (!g_run.message.empty()) log_append(g_run.message);

@@ -185,6 +185,28 @@ TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   EXPECT_NE(log.find(g_nc_state.in.nc_path + "(0) - Start Code(%) is Not Found !"), std::string::npos) << log;
 }
 
+TEST_F(RunTest, LoggedNcAlarmNamesTheLineThatRaisedIt) {
+  // A double decimal point on line 3, and an arc whose radii differ on line 6 under radius compensation
+  // (where the motion at hand is the element of line 5, held back).
+  g_controller.code_check = 1;
+  g_controller.r_tolerance = 0.01;
+  struct Case {
+    const char* program;
+    const char* entry;
+  } cases[] = {
+      {"G90G01X0.Y5.Z-1.F100\nX5.\nX0.0.5\nM30\n", "(3) - "},
+      {"G90G00Z5.\nX-5.Y0.\nG01Z-1.F100\nG41D1G01X0.Y5.\nX10.\nG02X20.Y5.I3.J0.\nX30.\nM30\n", "(6) - "},
+  };
+  for (const Case& c : cases) {
+    const size_t logged = read_file("morvex.log").size();
+    g_batch.run_mode = 6;
+    run(c.program);
+    EXPECT_GT(g_run.end_code, 100) << c.program;
+    const std::string entry = read_file("morvex.log").substr(logged);
+    EXPECT_NE(entry.find(c.entry), std::string::npos) << c.program << "\n" << entry;
+  }
+}
+
 TEST_F(RunTest, MissingNcProgramCutsNothing) {
   g_no_display = 0;
   g_nc_state.in.nc_path = (dir_.path() / "nothere.nc").string();
