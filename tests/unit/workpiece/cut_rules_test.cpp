@@ -154,7 +154,9 @@ TEST_F(CutRulesTest, NeckInterferenceByArborCheck) {
     EXPECT_FLOAT_EQ(height(ix, iy), c.height) << "mode " << c.mode;
     EXPECT_EQ(attr(ix + 1, iy) & 1u, c.paint_neighbour) << "mode " << c.mode;
     EXPECT_EQ(g_cut_result.hit_taper, c.taper_hit) << "mode " << c.mode;
-    if (c.mode == kArborCut) EXPECT_EQ(attr(ix, iy) & 1u, 1u) << "CUT paints the cell itself";
+    if (c.mode == kArborCut) {
+      EXPECT_EQ(attr(ix, iy) & 1u, 1u) << "CUT paints the cell itself";
+    }
   }
 }
 

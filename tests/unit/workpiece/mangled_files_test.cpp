@@ -70,7 +70,9 @@ TEST(MangledFiles, StlReaderRefusesOrReads) {
       const auto* b = reinterpret_cast<const std::uint8_t*>(bad.data());
       const StlReadStatus s = stl_parse(b, bad.size(), stl_detect_format_bytes(b, bad.size()), facets);
       EXPECT_TRUE(s == StlReadStatus::ok || s == StlReadStatus::broken) << name;
-      if (s == StlReadStatus::broken) EXPECT_TRUE(facets.empty());
+      if (s == StlReadStatus::broken) {
+        EXPECT_TRUE(facets.empty());
+      }
     }
   }
 }

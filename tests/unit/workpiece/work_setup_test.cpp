@@ -153,7 +153,9 @@ TEST_F(WorkSetupTest, ThinningKeepsEveryKthPoint) {
     EXPECT_EQ(g.z[1], 3.0f);
     EXPECT_EQ(g.z[3], 9.0f);
     EXPECT_EQ(g.z[n + 1], 303.0f);
-    if (keep) EXPECT_EQ(g.z[4], 10.0f) << "the last column is kept";
+    if (keep) {
+      EXPECT_EQ(g.z[4], 10.0f) << "the last column is kept";
+    }
   }
 }
 
