@@ -201,6 +201,8 @@ int run_cut_motion() {
     length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
   }
   if (!(length >= g_controller.min_move_length)) return 0;
+  // A move to a point that is no finite number has no steps to take.
+  if (!std::isfinite(length)) return 0;
   const double pitch = g_pitch_settings.move_pitch;
   if (!(pitch > 0)) return 0;
   double steps = std::ceil(length / pitch);
