@@ -207,7 +207,7 @@ void rule_work_pitch(std::string_view value, const ReadContext&) {
   s.auto_pitch = 0;
 }
 
-// "AUTO<k>" (move pitch = k * work pitch) or a pitch; a pitch of 0 or below keeps the preset.
+// "AUTO<k>" (move pitch = k * work pitch) or a pitch; a pitch below the smallest move pitch keeps the preset.
 void rule_move_pitch(std::string_view value, const ReadContext&) {
   Settings& s = S();
   if (starts_with_word(value, "AUTO")) {
@@ -219,7 +219,7 @@ void rule_move_pitch(std::string_view value, const ReadContext&) {
     return;
   }
   const double p = num_atof(value);
-  if (!(p > 0) || !std::isfinite(p)) return;
+  if (!(p >= kMinMovePitchMm) || !std::isfinite(p)) return;
   s.move_pitch_mm = p;
   s.auto_move_pitch = 0;
 }

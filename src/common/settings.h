@@ -48,6 +48,10 @@ struct DifferenceSettings {
   bool operator==(const DifferenceSettings&) const = default;
 };
 
+// The smallest move pitch a run takes, mm: a finer one is refused like a pitch of 0 (it would step a move
+// in more steps than any machining needs).
+inline constexpr double kMinMovePitchMm = 0.0001;
+
 struct Settings {
   // Paths kept beside the settings.
   std::string help_path;  // "HELP/index.htm" when it exists relative to the current folder, else the

@@ -249,7 +249,9 @@ void nc_arc_from_center(NcMotion& m, int type, bool full_circle_when_closed) {
     sweep = std::acos(dot);
     double cross = c.start_vec[a0] * c.end_vec[a1] - c.start_vec[a1] * c.end_vec[a0];
     if ((type == kNcArcCw && cross > 0) || (type == kNcArcCcw && cross < 0)) sweep = kTwoPi - sweep;
-    if (sweep == 0) sweep = kTwoPi;
+    // The end differs from the start, so this is never a full circle: an angle too small for acos (a short
+    // chord on a huge radius) comes from the cross product instead.
+    if (sweep == 0) sweep = std::atan2(std::fabs(cross), dot);
   }
   c.sweep = sweep;
   c.length = (rs + re) * sweep / 2;

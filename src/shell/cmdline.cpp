@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "common/paths.h"
+#include "common/settings.h"
 #include "platform/number.h"
 
 BatchRequest g_batch;
@@ -201,7 +202,7 @@ class Parser {
         ++i_;
         double v[2];
         number_list(v, 2);
-        if (v[0] > 0 && v[1] > 0 && std::isfinite(v[0]) && std::isfinite(v[1])) {
+        if (v[0] > 0 && v[1] >= kMinMovePitchMm && std::isfinite(v[0]) && std::isfinite(v[1])) {
           b.work_pitch = v[0];
           b.move_pitch = v[1];
         } else {

@@ -13,6 +13,7 @@
 #include "nc/nurbs_block.h"
 #include "shell/cmdline.h"
 #include "shell/run_controller.h"
+#include "workpiece/cut_reach.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -22,6 +23,46 @@ namespace {
 // More steps than this in one motion is a program error (a runaway length or a vanishing move pitch): the
 // step length grows instead, so that the run still ends.
 constexpr double kMaxStepsPerMotion = 50'000'000.0;
+
+// Motions with more steps than this that may reach the grid get the finer height test of CutReach.
+constexpr double kTileTestSteps = 1'000'000.0;
+
+// The steps of a line too long for the step ceiling, by the fraction of the line at their ends: towards the
+// part that may reach the grid (fractions ta to tb) the steps halve down to the move pitch, over it they are
+// of the move pitch (at most the ceiling), and beyond it they double again up to TO. So the line is cut at
+// the move pitch where it can cut, and no long step starts or ends near the grid.
+struct LongLine {
+  double ta = 0, tb = 1;
+  int pre = 0;         // steps up to ta, the last ending there
+  double uniform = 1;  // steps from ta to tb
+  int post = 0;        // doubling steps after tb, before the last one
+  double unit = 0;     // the move pitch as a fraction of the line
+
+  double steps() const { return pre + uniform + post + (tb < 1 ? 1 : 0); }
+  double uniform_length(double length) const { return (tb - ta) * length / uniform; }
+  double at(int i) const {
+    if (i <= pre) return i == pre ? ta : ta - ta * std::ldexp(1.0, -i);
+    if (i <= pre + uniform) return ta + (tb - ta) * (i - pre) / uniform;
+    return tb + unit * (std::ldexp(1.0, i - pre - static_cast<int>(uniform)) - 1);
+  }
+};
+
+// Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
+LongLine plan_long_line(double length, double pitch, double first, double last, double steps) {
+  LongLine p;
+  p.unit = pitch / length;
+  if (first > last) {
+    // Nothing can reach the grid: the whole line is one step.
+    p.uniform = 1;
+    return p;
+  }
+  p.ta = (first - 1) / steps;
+  p.tb = std::min(last / steps, 1.0);
+  if (p.ta > 0) p.pre = 1 + static_cast<int>(std::max(0.0, std::ceil(std::log2(p.ta / p.unit))));
+  p.uniform = std::clamp(std::ceil((p.tb - p.ta) / p.unit), 1.0, kMaxStepsPerMotion);
+  if (p.tb < 1) p.post = static_cast<int>(std::max(0.0, std::ceil(std::log2((1 - p.tb) / p.unit + 1)) - 1));
+  return p;
+}
 
 bool key_down(int key) {
   return g_run_ui.key_down && g_run_ui.key_down(key);
@@ -160,32 +201,20 @@ int run_cut_motion() {
     length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
   }
   if (!(length >= g_controller.min_move_length)) return 0;
+  // A move to a point that is no finite number has no steps to take.
+  if (!std::isfinite(length)) return 0;
   const double pitch = g_pitch_settings.move_pitch;
   if (!(pitch > 0)) return 0;
   double steps = std::ceil(length / pitch);
   if (scriber && g_current_tool.tool.diameter > 0) {
     steps = std::max(steps, std::floor(2 * length / g_current_tool.tool.diameter + 0.99));
   }
-  steps = std::min(std::max(steps, 1.0), kMaxStepsPerMotion);
-  const int n = curve ? static_cast<int>(curve_points.size() / 3) : static_cast<int>(steps);
-  double inc[3];
-  for (int a = 0; a < 3; ++a) inc[a] = move[a] / n;
-  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
-  const double step_angle = sweep / n;
-  const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
-
-  // Peak filter: a lone tiny step of a cutting move is marked for the engine.
-  g_cut_motion.peak_active = 0;
-  const double step_length = length / n;
-  if (g_settings.peak_filter && n == 1 && !pure_axis && g_current_tool.tool.type != kToolTaperBall &&
-      step_length < 0.2 * g.pitch) {
-    const double xy = std::hypot(move[a0], move[a1]);
-    g_cut_motion.peak_active = 1;
-    g_cut_motion.peak_depth_limit = 5 * step_length;
-    g_cut_motion.peak_xy_length = xy;
-    g_cut_motion.peak_factor = xy * xy / g.pitch2;
-  }
-
+  steps = std::max(steps, 1.0);
+  const bool line = !curve && !arc;
+  // A line longer than the step ceiling allows keeps the move pitch where it can reach the grid: the part
+  // before and the part after become one step each.
+  const bool long_line = line && steps > kMaxStepsPerMotion;
+  if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
   CutMotion& cm = g_cut_motion;
   for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
   cm.tool_axis = tool_axis;
@@ -196,6 +225,47 @@ int run_cut_motion() {
   cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
   cm.sub_level = nc.in.level;
   cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+
+  double inc[3];
+  for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
+  // Steps that cannot reach the grid are passed over (see the loop). An optimising run records every step.
+  static CutReach reach;
+  reach.begin_motion();
+  const bool pass_over = !r.optimize && !curve;
+  double first = 1.0, last = steps;
+  if (line) reach.line_steps(from, inc, steps, first, last);
+  // Very many steps that may reach: a finer height test rules out those high above the material.
+  if (pass_over && last - first + 1 > kTileTestSteps) {
+    reach.use_tile_tops();
+    if (line) {
+      reach.lower_top_along(from, to);
+      reach.line_steps(from, inc, steps, first, last);
+    }
+  }
+  LongLine plan;
+  if (long_line) {
+    plan = plan_long_line(length, pitch, first, last, steps);
+    steps = plan.steps();
+    first = 1;
+    last = steps;
+  }
+  const int n = curve ? static_cast<int>(curve_points.size() / 3) : static_cast<int>(steps);
+  if (curve) last = n;
+  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
+  const double step_angle = sweep / n;
+  const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
+
+  // Peak filter: a lone tiny step of a cutting move is marked for the engine.
+  g_cut_motion.peak_active = 0;
+  const double step_length = long_line ? plan.uniform_length(length) : length / n;
+  if (g_settings.peak_filter && n == 1 && !pure_axis && g_current_tool.tool.type != kToolTaperBall &&
+      step_length < 0.2 * g.pitch) {
+    const double xy = std::hypot(move[a0], move[a1]);
+    g_cut_motion.peak_active = 1;
+    g_cut_motion.peak_depth_limit = 5 * step_length;
+    g_cut_motion.peak_xy_length = xy;
+    g_cut_motion.peak_factor = xy * xy / g.pitch2;
+  }
 
   const int engine_mode = r.mode == 3 ? 3 : r.mode;
   const double* centre = m.move_center;
@@ -214,16 +284,11 @@ int run_cut_motion() {
     v[1] = nrm[2] * u[0] - nrm[0] * u[2];
     v[2] = nrm[0] * u[1] - nrm[1] * u[0];
   }
-  bool interference = false;
-  for (int i = 1; i <= n; ++i) {
-    double start[3];
-    if (i == 1) {
-      std::copy(from, from + 3, start);
-    } else {
-      std::copy(nc.control_point, nc.control_point + 3, start);
-    }
-    double p[3];
-    if (i == n) {
+  // The control point at the end of step i (the start at 0, exactly TO at n).
+  auto step_point = [&](int i, double p[3]) {
+    if (i == 0) {
+      std::copy(from, from + 3, p);
+    } else if (i == n) {
       std::copy(to, to + 3, p);
     } else if (curve) {
       std::copy(&curve_points[static_cast<size_t>(i - 1) * 3],
@@ -234,9 +299,52 @@ int run_cut_motion() {
       const double c = std::cos(angle), s = std::sin(angle);
       for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
       p[tool_axis] = from[tool_axis] + normal_inc * i;
+    } else if (long_line) {
+      const double t = plan.at(i);
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * t;
     } else {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
     }
+  };
+  // Whether step i may examine a cell; the answer for the step after the current one is kept for the next.
+  int known_step = 0;
+  bool known_reach = true;
+  auto may_reach = [&](int i) {
+    if (i < first || i > last) return false;
+    if (!arc && !reach.tile_test()) return true;
+    if (i != known_step) {
+      double a[3], b[3];
+      step_point(i - 1, a);
+      step_point(i, b);
+      known_step = i;
+      known_reach = reach.step_may_reach(a, b);
+    }
+    return known_reach;
+  };
+  bool interference = false;
+  for (int i = 1; i <= n; ++i) {
+    // A step that examines no cell, followed by another such step, has no effect that the later one does
+    // not repeat: it is passed over. The first and the last step of a motion are always cut.
+    if (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
+      int next = i + 1;
+      if (i < first) {
+        next = static_cast<int>(first) - 1;
+      } else if (i > last) {
+        next = n;
+      }
+      next = std::max(next, i + 1);
+      step_point(next - 1, nc.control_point);
+      i = next - 1;
+      continue;
+    }
+    double start[3];
+    if (i == 1) {
+      std::copy(from, from + 3, start);
+    } else {
+      std::copy(nc.control_point, nc.control_point + 3, start);
+    }
+    double p[3];
+    step_point(i, p);
     std::copy(p, p + 3, nc.control_point);
     std::copy(start, start + 3, cm.prev_point);
     std::copy(p, p + 3, cm.control_point);

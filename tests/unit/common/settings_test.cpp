@@ -152,6 +152,7 @@ TEST_F(SettingsTest, ValueRules) {
          EXPECT_EQ(s.work_pitch_mm, 1.0);
          EXPECT_EQ(s.move_pitch_mm, 1.0);
        }},
+      {"[Define]\nPITCH(MOVE)=1e-9\n", [](const Settings& s) { EXPECT_EQ(s.move_pitch_mm, 1.0); }},
       {"[Define]\nthreadnc=ON\n",
        [](const Settings& s) { EXPECT_EQ(s.cut_bands * 100 + s.cut_workers, 807); }},
       {"[Define]\nthreadnc=3\n",

@@ -52,6 +52,15 @@ TEST_F(BlockParserTest, FullCircleByCentreSweepsOnceAndByRadiusGivesNoArc) {
   EXPECT_TRUE(contains(lines, "sweep=0.0000")) << lines[0];
 }
 
+TEST_F(BlockParserTest, ANearlyStraightArcIsNoFullCircle) {
+  // A chord of 10 mm on R 1e9 and of 1 um on R 100 m: angles below the precision of acos.
+  for (const char* block : {"G02 X10 Y0 R1000000000 F100\n", "G03 X0.001 Y0 R100000. F100\n"}) {
+    SetUp();
+    const auto lines = trace(block);
+    EXPECT_TRUE(contains(lines, "sweep=0.0000")) << block << lines[0];
+  }
+}
+
 TEST_F(BlockParserTest, ArcsInOtherPlanesAndReversedPlane) {
   set_start(0, 0, 0);
   auto lines = trace("G18 G02 X10 Z0 I5 K0 F100\n");

@@ -161,8 +161,10 @@ TEST(Cmdline, DifferenceAndSmallOptions) {
   EXPECT_EQ(p.ideal_processor, 2);
   EXPECT_EQ(p.control_point[2], 3);
 
-  EXPECT_EQ(parse("/P(0,1)").pitch_rejected, 1);
-  EXPECT_EQ(g_batch.work_pitch, 0);
+  for (const char* pitch : {"/P(0,1)", "-P(1,1e-9)"}) {
+    EXPECT_EQ(parse(pitch).pitch_rejected, 1) << pitch;
+    EXPECT_EQ(g_batch.work_pitch, 0) << pitch;
+  }
   EXPECT_EQ(parse("/XR3 /D w.dmf /O o.dmf").rotate_kind, 3);
   EXPECT_EQ(parse("/XPAc /D w.dmf /O o.dmf").pen_removal, 8);
 }

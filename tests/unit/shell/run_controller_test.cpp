@@ -104,6 +104,23 @@ double distance_to_segment(double x, double y, double x0, double x1, double y0) 
   return std::hypot(x - cx, y - y0);
 }
 
+// Grid points that a flat tool of radius 3 at Z -1 along (x0,y)..(x1,y) left wrong: within the radius at -1,
+// beyond it at 0.
+int slot_errors(double x0, double x1, double y) {
+  const WorkGrid& g = g_work_grid;
+  int wrong = 0;
+  for (int iy = 0; iy < g.ny; ++iy) {
+    for (int ix = 0; ix < g.nx; ++ix) {
+      const double d =
+          distance_to_segment(g.work_min[0] + ix * g.pitch, g.work_min[1] + iy * g.pitch, x0, x1, y);
+      const float z = g.z[g.index(ix, iy)];
+      if (d < 3 - 1e-6 && z != -1.0f) ++wrong;
+      if (d > 3 + 1e-6 && z != 0.0f) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 }  // namespace
 
 TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
@@ -112,18 +129,7 @@ TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
   run(kSlot);
   EXPECT_EQ(g_run.end_code, 0);
   EXPECT_EQ(g_run.mode, 0);
-  const WorkGrid& g = g_work_grid;
-  int wrong = 0;
-  for (int iy = 0; iy < g.ny; ++iy) {
-    for (int ix = 0; ix < g.nx; ++ix) {
-      const double x = g.work_min[0] + ix * g.pitch, y = g.work_min[1] + iy * g.pitch;
-      const double d = distance_to_segment(x, y, 0, 10, 5);
-      const float z = g.z[g.index(ix, iy)];
-      if (d < 3 - 1e-6 && z != -1.0f) ++wrong;
-      if (d > 3 + 1e-6 && z != 0.0f) ++wrong;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(slot_errors(0, 10, 5), 0);
 }
 
 TEST_F(RunTest, RapidIntoTheStockEndsTheRunWithItsMessage) {
@@ -265,4 +271,55 @@ TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {
   EXPECT_EQ(height(9, 1), -2.0f);
   EXPECT_EQ(height(9, 9), -1.0f);
   EXPECT_EQ(height(5, 5), 0.0f);
+}
+
+TEST_F(RunTest, LongLinesAreCutOnlyWhereTheyReachTheBlock) {
+  // The slot of FlatToolCutsExactlyTheSweptSlot, run on to X 1e7 (ten million steps at the move pitch) and
+  // to X 1e30 (far beyond the step ceiling): the same slot, and only the steps near the block are cut.
+  for (const char* end : {"X10000000.", "X1000000000000000000000000000000."}) {
+    SCOPED_TRACE(end);
+    make_block(-10, -5, 20, 15, 0.5);
+    int steps = 0;
+    g_run_ui.pump = [&steps] { ++steps; };
+    run(std::string("G90G00X0.Y5.Z5.\nG01Z-1.F100\n") + end + "\nM30\n");
+    g_run_ui = RunUi{};
+    EXPECT_EQ(g_run.end_code, 0);
+    EXPECT_LT(steps, 1000);
+    EXPECT_EQ(slot_errors(0, 1e9, 5), 0);
+  }
+}
+
+TEST_F(RunTest, PassedOverStepsLeaveTheResultsOfCuttingEveryStep) {
+  // A rapid through the block from X -1000 to X 1000 in pause mode lists every interfering step as i/n.
+  // On a grid that covers the whole line (its cells outside the block far below the tool) every step can
+  // reach the grid and is cut; on the block alone most are passed over. Both give the same steps and the
+  // same block.
+  g_settings.rapid_check = 2;
+  g_pitch_settings.move_pitch = 0.5;
+  const std::string program = "G90G00X-1000.Y5.Z5.\nG00Z-1.\nX1000.\nG00Z5.\nM30\n";
+  auto cut = [&](bool wide) {
+    if (wide) {
+      make_block(-1001, -5, 1001, 15, 0.5);
+      WorkGrid& g = g_work_grid;
+      for (int iy = 0; iy < g.ny; ++iy)
+        for (int ix = 0; ix < g.nx; ++ix)
+          if (std::abs(g.work_min[0] + ix * g.pitch - 5) > 15) g.z[g.index(ix, iy)] = -100.0f;
+      g.work_state = 2;
+    } else {
+      make_block(-10, -5, 20, 15, 0.5);
+    }
+    std::filesystem::remove("interference.txt");
+    dir_.write("interference2.txt", "");
+    run(program);
+    EXPECT_EQ(g_run.end_code, 0);
+    std::vector<float> block;
+    for (double y = -5; y <= 15; y += 0.5)
+      for (double x = -10; x <= 20; x += 0.5) block.push_back(height(x, y));
+    return std::pair{read_file("interference2.txt"), block};
+  };
+  const auto passed_over = cut(false);
+  const auto every_step = cut(true);
+  EXPECT_NE(passed_over.first.find("RAPID(G00):"), std::string::npos) << passed_over.first;
+  EXPECT_EQ(passed_over.first, every_step.first);
+  EXPECT_EQ(passed_over.second, every_step.second);
 }
