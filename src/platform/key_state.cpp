@@ -54,6 +54,10 @@ void key_state_raise_abort() {
   g_abort_raised.store(true, std::memory_order_relaxed);
 }
 
+bool key_state_abort_raised() {
+  return g_abort_raised.load(std::memory_order_relaxed);
+}
+
 void key_state_reset() {
   key_state_release_all();
   g_abort_key.store(kVkEscape, std::memory_order_relaxed);

@@ -37,5 +37,9 @@ int key_state_abort_key();
 // handlers may call it.
 void key_state_raise_abort();
 
+// True while an abort raised by key_state_raise_abort is pending. Looking does not take it: long loads and
+// exports give up when they see it, and the run or the close that follows still finds it.
+bool key_state_abort_raised();
+
 // Back to nothing held, Esc as the abort key (tests).
 void key_state_reset();

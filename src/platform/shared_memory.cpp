@@ -1,5 +1,7 @@
 #include "platform/shared_memory.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,7 +16,9 @@ SharedMemory::~SharedMemory() {
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      refused_(std::exchange(other.refused_, false)),
+      created_(std::exchange(other.created_, {})) {}
 
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
@@ -22,6 +26,8 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     fd_ = std::exchange(other.fd_, -1);
+    refused_ = std::exchange(other.refused_, false);
+    created_ = std::exchange(other.created_, {});
   }
   return *this;
 }
@@ -39,12 +45,22 @@ std::string shared_memory_system_name(std::string_view name) {
 
 bool SharedMemory::open(std::string_view name, std::size_t size) {
   close();
+  refused_ = false;
   if (size == 0) return false;
   const std::string sys_name = shared_memory_system_name(name);
-  const int fd = shm_open(sys_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (created_ != sys_name) remove_created();
+  // Created here, or opened as it stands; the system never follows a symbolic link for either.
+  int fd = shm_open(sys_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool created = fd >= 0;
+  if (!created && errno == EEXIST) fd = shm_open(sys_name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    refused_ = errno == ELOOP || errno == EACCES || errno == EPERM;
+    return false;
+  }
+  if (created) created_ = sys_name;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size < 0) {
+    refused_ = true;
     ::close(fd);
     return false;
   }
@@ -73,6 +89,11 @@ void SharedMemory::close() {
   data_ = nullptr;
   size_ = 0;
   fd_ = -1;
+}
+
+void SharedMemory::remove_created() {
+  if (!created_.empty()) shm_unlink(created_.c_str());
+  created_.clear();
 }
 
 bool shared_memory_remove(std::string_view name) {

@@ -7,7 +7,8 @@
 
 // A named block of memory that other processes of the same user can open by the same name (POSIX shared
 // memory, "/" + the sanitised name, mode 0600). The mapping lives until close() or destruction; the name
-// itself stays in the system so that a peer can still open it.
+// itself stays in the system so that a peer can still open it, until remove_created() takes away an object
+// this instance created.
 class SharedMemory {
  public:
   SharedMemory() = default;
@@ -18,11 +19,18 @@ class SharedMemory {
   SharedMemory& operator=(SharedMemory&& other) noexcept;
 
   // Creates or opens the object and maps at least size bytes of it. An existing object is grown to size
-  // when smaller and never shrunk; one owned by another user or that is not a plain memory object is
-  // refused. Returns false (nothing mapped) on any failure.
+  // when smaller and never shrunk; one owned by another user, a symbolic link or anything else that is not
+  // a plain memory object of ours is refused (refused() tells). Returns false (nothing mapped) on any
+  // failure.
   bool open(std::string_view name, std::size_t size);
   // Unmaps and closes; the object's name stays.
   void close();
+  // Removes from the system the object this instance created (also after close); nothing when it opened
+  // an object that was there before.
+  void remove_created();
+  // The last open failed because the object there is not one the program may use (another user's, a
+  // symbolic link, not a memory object), rather than for want of memory.
+  bool refused() const { return refused_; }
 
   void* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -32,6 +40,8 @@ class SharedMemory {
   void* data_ = nullptr;
   std::size_t size_ = 0;
   int fd_ = -1;
+  bool refused_ = false;
+  std::string created_;  // system name of the object this instance created; empty when none
 };
 
 // The system name of a shared-memory object: "/" followed by the name with every character other than

@@ -31,6 +31,7 @@
 #include "shell/shell_wiring.h"
 #include "shell/sounds.h"
 #include "shell/startup_stubs.h"
+#include "shell/work_file_commands.h"
 #include "workpiece/work_grid.h"
 
 int g_wheel_mode = 0;
@@ -196,5 +197,7 @@ int app_main(int argc, char** argv) {
   delete window;
   shut_down();
   // A run ended with the abort key under /X5, /X6 or /X7 ends the process with -1, seen as 255.
-  return g_run.exit_code_minus_one ? 255 : 0;
+  if (g_run.exit_code_minus_one) return 255;
+  // The command line's workpiece or merge model was there but could not be loaded.
+  return g_work_file.load_failed ? 1 : 0;
 }

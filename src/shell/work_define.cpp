@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/controller_def.h"
+#include "common/language.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "nc/nc_state.h"
@@ -15,10 +17,35 @@
 
 OriginDefinition g_origin_definition;
 
+WorkMemoryMessage work_memory_message(bool english, const char* text, const char* caption) {
+  WorkGrid& g = g_work_grid;
+  WorkMemoryMessage m{text, caption};
+  auto ui_text = [english](const char* en, const char* ja) { return english ? en : ja; };
+  if (!g.share_refused.empty()) {
+    m.text =
+        ui_text("The shared memory \"", "共有メモリ「") + g.share_refused +
+        ui_text("\" belongs to another user or is not a memory object of its own (a link?): it is not used.",
+                "」は他のユーザーのもの、またはメモリ自体ではない（リンク？）ため使用しません。");
+    m.caption = ui_text("Share Mode", "共有モード");
+    g.share_refused.clear();
+  } else if (g_memory_refusal.needed > 0) {
+    char figures[160];
+    const double mb = 1024.0 * 1024.0;
+    std::snprintf(figures, sizeof figures,
+                  ui_text(" (%.1f MB needed, at most %.1f MB may be used)",
+                          "（必要 %.1f MB、使用できるのは %.1f MB まで）"),
+                  g_memory_refusal.needed / mb, g_memory_refusal.allowed / mb);
+    m.text += figures;
+    g_memory_refusal = MemoryRefusal{};
+  }
+  return m;
+}
+
 namespace {
 
 void memory_over() {
-  ui_message("Memory over! Try again!", "Work Size");
+  const WorkMemoryMessage m = work_memory_message(g_english != 0, "Memory over! Try again!", "Work Size");
+  ui_message(m.text, m.caption);
 }
 
 // Pitch and move pitch for the box, the tool made current for the pitch.

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <string>
+
 #include "shell/command_ids.h"
 
 // Defining a new uncut block workpiece: by two corner points, by position and size relative to the work
 // coordinate origin, or as the optimum workpiece of an NC program. The dialogs only fill the values; these
 // functions check them, choose the pitch, allocate and set up the grid and place the control point.
+
+// The message of a grid or model whose memory could not be had, with its caption: in share mode the shared
+// object that was refused, by name; otherwise text ("Memory over! Try again!" or "Memory over!") with the
+// figures of the memory check when it was the check that refused (taken: they are reported once). english
+// chooses the language of what is added.
+struct WorkMemoryMessage {
+  std::string text, caption;
+};
+WorkMemoryMessage work_memory_message(bool english, const char* text, const char* caption);
 
 // The commands (kCmdControlPoint and kCmdPitch come from CommandId).
 enum WorkDefineCommand : int {

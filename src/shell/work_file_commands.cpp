@@ -19,6 +19,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/work_define.h"
 #include "workpiece/dmf.h"
+#include "workpiece/file_replace.h"
 #include "workpiece/load_rotation.h"
 #include "workpiece/stl_export.h"
 #include "workpiece/stl_import.h"
@@ -70,9 +71,28 @@ bool is_dmf_name(const std::string& s) {
   return ends_with_nocase(s, ".DMF") || ends_with_nocase(s, ".DMFZ");
 }
 
+// The command line's file while a batch load or merge carries it out (empty otherwise).
+std::string g_batch_file;
+
+// The report of a failed load or merge: for the command line's file, in a run without display or a logging
+// batch mode, an entry "name - caption: text" of the log as for a missing file, and the failure noted for
+// the batch; otherwise the message.
+void load_failure(const std::string& text, const std::string& caption) {
+  if (g_batch_file.empty()) return message(text, caption);
+  g_work_file.load_failed = true;
+  if (!g_no_display && g_batch.run_mode < 5) return message(text, caption);
+  const std::string line = g_batch_file + " - " + caption + ": " + text + "\n";
+  if (host().log_line)
+    host().log_line(line);
+  else
+    log_write(line);
+  log_close();
+}
+
 // The message of a failed grid allocation.
 void memory_over() {
-  message("Memory over! Try again!", "Work Size");
+  const WorkMemoryMessage m = work_memory_message(english(), "Memory over! Try again!", "Work Size");
+  load_failure(m.text, m.caption);
   clear_view();
 }
 
@@ -151,12 +171,12 @@ void remember_folder(const std::string& path) {
 // Loads the DMF or DMFZ file (format 1) into the grid. False when the command ends.
 bool load_dmf(const std::string& path) {
   if (dmf_is_compressed(path) && !dmfz_available()) {
-    message("Please run on Windows 8 or later.", "Compressed DMF?");
+    load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
     clear_view();
     return false;
   }
   if (!dmf_is_compressed(path) && ends_with_nocase(path, ".DMFZ")) {
-    message("Broken Data?", "Warning");
+    load_failure("Broken Data?", "Warning");
     clear_view();
     return false;
   }
@@ -173,15 +193,18 @@ bool load_dmf(const std::string& path) {
       memory_over();
       return false;
     case DmfStatus::cannot_open:
-      message(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      load_failure(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      clear_view();
+      return false;
+    case DmfStatus::aborted:
       clear_view();
       return false;
     case DmfStatus::no_compression:
-      message("Please run on Windows 8 or later.", "Compressed DMF?");
+      load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
       clear_view();
       return false;
     default:
-      message("Broken Data?", "Warning");
+      load_failure("Broken Data?", "Warning");
       clear_view();
       return false;
   }
@@ -206,8 +229,12 @@ bool load_stl(const std::string& path) {
     memory_over();
     return false;
   }
+  if (s == StlReadStatus::aborted) {
+    clear_view();
+    return false;
+  }
   if (s != StlReadStatus::ok || !stl_scan_bounds(facets)) {
-    message("Data Destroyed!", "Data error");
+    load_failure("Data Destroyed!", "Data error");
     clear_view();
     return false;
   }
@@ -267,6 +294,7 @@ void place_control_point() {
 
 // The end of every load command that got as far as a name.
 void finish_load() {
+  g_batch_file.clear();
   g_work_file.swing = false;
   g_work_file.press = false;
   g_load_rotation.on = 0;
@@ -305,6 +333,7 @@ int work_cmd_load(int command, WorkNameSource source) {
     if (st.swing) g_load_rotation = g_batch.load_rotation;
     if (st.press) st.press_load = g_batch.press;
     st.open_failed = false;
+    st.load_failed = false;
     if (!st.work_file.empty()) {
       const std::string found = resolve_command_line_name(st.work_file);
       if (found == "\x01") {
@@ -319,6 +348,7 @@ int work_cmd_load(int command, WorkNameSource source) {
         return 0;
       }
       st.work_file = found;
+      g_batch_file = found;
     }
   } else {
     dlg.ok_swing = st.swing;
@@ -425,6 +455,8 @@ void work_colour(std::uint8_t rgb[3]) {
 // The messages of a failed write; true when it succeeded.
 bool report_write(int result) {
   if (result == 1) return true;
+  // An abort asked for it: the old file stands, nothing to tell.
+  if (result == kFileWriteAborted) return false;
   if (result == -9)
     message("Please close some applications and try again!", "Resource Over!");
   else
@@ -489,17 +521,20 @@ bool load_model(const std::string& path, bool merging) {
   switch (s) {
     case ModelLoadStatus::ok:
       return true;
-    case ModelLoadStatus::no_memory:
-      message("Memory over!", merging ? "Merge Model" : "Basic Model");
+    case ModelLoadStatus::no_memory: {
+      const WorkMemoryMessage m =
+          work_memory_message(english(), "Memory over!", merging ? "Merge Model" : "Basic Model");
+      load_failure(m.text, m.caption);
       break;
+    }
     case ModelLoadStatus::no_compression:
-      message("Please run on Windows 8 or later.", "Compressed DMF?");
+      load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
       break;
     case ModelLoadStatus::broken:
-      message("Data Destroyed!", "Data error");
+      load_failure("Data Destroyed!", "Data error");
       break;
     case ModelLoadStatus::cannot_open:
-      message(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      load_failure(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
       break;
     default:
       break;
@@ -539,12 +574,14 @@ int work_cmd_merge(int mode) {
   int result = 0;
   dlg.ok_merge = true;
   if (mode != 0) {
+    g_batch_file = st.merge_file;
     if (load_model(st.merge_file, true)) {
       work_undo_save();
       model_merge_apply(mode);
       work_merge_free();
       result = 1;
     }
+    g_batch_file.clear();
   } else {
     std::string folder = path_to_native(g_settings.dmf_dir), name = st.merge_file;
     if (dlg_open_definition_file(kFileDialogWork, english(), &folder, &name)) {

@@ -56,6 +56,7 @@ struct WorkFileState {
   PressLoad press_load;
   bool drop_pending = false;       // a drop stored the name
   bool open_failed = false;        // the last command-line load found no file (the batch driver ends then)
+  bool load_failed = false;        // the command line's workpiece or merge model was found but not loaded
   bool start_point_given = false;  // the command line gave a start point (consumed by the next load)
   std::string basic_model_path;
   bool fixed_basic_model = false;  // the settings named a basic model

@@ -15,6 +15,7 @@
 #include "platform/lzms.h"
 #include "workpiece/file_replace.h"
 #include "workpiece/load_rotation.h"
+#include "workpiece/long_loop.h"
 #include "workpiece/work_grid.h"
 
 double g_model_xform[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -42,37 +43,15 @@ int dmf_is_compressed(const std::string& path) {
 
 namespace {
 
-// The whole file; false (status set) when it cannot be read or does not fit memory.
+// The whole file; false (status set) when it cannot be read, does not fit memory or the abort was raised.
 bool read_whole(const std::string& path, std::vector<std::uint8_t>* out, DmfStatus* status) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *status = DmfStatus::cannot_open;
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    *status = DmfStatus::cannot_open;
-    return false;
-  }
-  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-  const std::uint64_t avail = work_available_memory();
-  if ((avail && size > avail) || size > std::numeric_limits<std::size_t>::max()) {
-    std::fclose(f);
-    *status = DmfStatus::no_memory;
-    return false;
-  }
-  try {
-    out->resize(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
-    std::fclose(f);
-    *status = DmfStatus::no_memory;
-    return false;
-  }
-  const bool ok = std::fread(out->data(), 1, out->size(), f) == out->size();
-  std::fclose(f);
-  if (!ok) *status = DmfStatus::cannot_open;
-  return ok;
+  *status = work_read_status<DmfStatus>(work_read_whole_file(path, *out));
+  return *status == DmfStatus::ok;
+}
+
+// The status of a body that could not be decoded: aborted, or broken.
+DmfStatus undecoded() {
+  return work_abort_requested() ? DmfStatus::aborted : DmfStatus::broken;
 }
 
 }  // namespace
@@ -84,11 +63,18 @@ DmfStatus dmf_file_read(const std::string& path, DmfFile* file) {
   if (!file->bytes.empty() && file->bytes[0] == kLzmsMagic[0]) {
     if (!lzms_available()) return DmfStatus::no_compression;
     std::vector<std::uint8_t> plain;
-    const std::uint64_t avail = work_available_memory();
+    // The codec checks the announced size against the blocks the input holds, then against the limit.
+    const std::uint64_t limit = work_memory_limit();
     const LzmsStatus s =
         lzms_decompress_buffer(file->bytes.data(), file->bytes.size(),
-                               avail ? avail : std::numeric_limits<std::uint64_t>::max(), plain);
+                               limit ? limit : std::numeric_limits<std::uint64_t>::max(), plain);
     if (s == LzmsStatus::bad_data) return DmfStatus::broken;
+    if (s == LzmsStatus::too_large) {
+      std::uint64_t claimed = 0;
+      std::uint32_t block = 0;
+      if (lzms_read_header(file->bytes.data(), file->bytes.size(), &claimed, &block))
+        work_memory_admits(claimed);
+    }
     if (s != LzmsStatus::ok) return DmfStatus::no_memory;
     file->bytes.swap(plain);
     file->was_compressed = true;
@@ -122,7 +108,7 @@ DmfStatus dmf_load_into_grid(const DmfFile& file) {
   DmfBodyInfo info;
   if (!dmf_decode_body(h, file.bytes.data(), file.bytes.size(), out, &info)) {
     work_grid_free();
-    return DmfStatus::broken;
+    return undecoded();
   }
   std::memcpy(g_model_xform, h.xform, sizeof g_model_xform);
   g.work_state = g.share_mode ? 2 : 2 - h.uniform;
@@ -178,13 +164,18 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
   const std::int32_t fnx = h.nx, fny = h.ny;
   const double pitch = h.pitch_y;
   const double x0 = file.origin[0], y0 = file.origin[1];
+  // A uniform file holds one height whatever its counts claim: only a varied one is decoded into an array.
   std::vector<float> src;
-  try {
-    src.resize(std::size_t(fnx) * std::size_t(fny));
-  } catch (const std::exception&) {
-    return DmfStatus::no_memory;
+  const float uniform_z = dmf_decode_height_at(h, file.bytes.data(), 0);
+  if (h.uniform) {
+    if (!std::isfinite(uniform_z)) return DmfStatus::broken;
+  } else {
+    if (!work_checked_resize(src, std::uint64_t(fnx) * std::uint64_t(fny))) return DmfStatus::no_memory;
+    if (!dmf_decode_heights(h, file.bytes.data(), file.bytes.size(), src.data())) return undecoded();
   }
-  if (!dmf_decode_heights(h, file.bytes.data(), file.bytes.size(), src.data())) return DmfStatus::broken;
+  auto height = [&](std::int32_t ix, std::int32_t iy) {
+    return h.uniform ? uniform_z : src[std::size_t(ix) + std::size_t(iy) * fnx];
+  };
   const float base = dmf_decode_base(h, file.bytes.data(), file.bytes.size());
   if (!std::isfinite(base)) return DmfStatus::broken;
   if (h.quantum != 0.0) {
@@ -208,11 +199,12 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
   const double xl = x0 + (fnx - 1) * pitch, yl = y0 + (fny - 1) * pitch;
   if (h.uniform) {
     for (double x : {x0, xl})
-      for (double y : {y0, yl}) widen(x, y, src[0]);
+      for (double y : {y0, yl}) widen(x, y, uniform_z);
   } else {
-    for (std::int32_t iy = 0; iy < fny; ++iy)
-      for (std::int32_t ix = 0; ix < fnx; ++ix)
-        widen(x0 + ix * pitch, y0 + iy * pitch, src[std::size_t(ix) + std::size_t(iy) * fnx]);
+    for (std::int32_t iy = 0; iy < fny; ++iy) {
+      if (work_abort_requested()) return DmfStatus::aborted;
+      for (std::int32_t ix = 0; ix < fnx; ++ix) widen(x0 + ix * pitch, y0 + iy * pitch, height(ix, iy));
+    }
   }
   for (double x : {x0, xl})
     for (double y : {y0, yl}) widen(x, y, base);
@@ -237,6 +229,11 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
   g.work_state = 2;
   std::memcpy(g_model_xform, h.xform, sizeof g_model_xform);
 
+  // A grid left half drawn is no workpiece.
+  auto rotated_aborted = [] {
+    work_grid_free();
+    return DmfStatus::aborted;
+  };
   std::vector<std::array<double, 2>> profile;
   auto rotated = [&](double x, double y, double z, int along) {
     double p[3] = {x, y, z};
@@ -247,10 +244,11 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
     // Each file row is a profile in the XZ plane, closed all round through the base (so that either wall can
     // become the top), drawn into the same row.
     for (std::int32_t iy = 0; iy < fny && iy < ny; ++iy) {
+      if (work_abort_requested()) return rotated_aborted();
       const double y = y0 + iy * pitch;
       profile.clear();
       for (std::int32_t ix = 0; ix < fnx; ++ix)
-        profile.push_back(rotated(x0 + ix * pitch, y, src[std::size_t(ix) + std::size_t(iy) * fnx], 0));
+        profile.push_back(rotated(x0 + ix * pitch, y, height(ix, iy), 0));
       profile.push_back(rotated(xl, y, base, 0));
       profile.push_back(rotated(x0, y, base, 0));
       profile.push_back(profile.front());
@@ -260,11 +258,12 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
     // Each file column is a profile in the YZ plane, closed all round through the base points at both ends,
     // drawn into the same column.
     for (std::int32_t ix = 0; ix < fnx && ix < nx; ++ix) {
+      if (work_abort_requested()) return rotated_aborted();
       const double x = x0 + ix * pitch;
       profile.clear();
       profile.push_back(rotated(x, y0, base, 1));
       for (std::int32_t iy = 0; iy < fny; ++iy)
-        profile.push_back(rotated(x, y0 + iy * pitch, src[std::size_t(ix) + std::size_t(iy) * fnx], 1));
+        profile.push_back(rotated(x, y0 + iy * pitch, height(ix, iy), 1));
       profile.push_back(rotated(x, yl, base, 1));
       profile.push_back(profile.front());
       rasterise_profile(profile, pitch, g.z + ix, ny, nx);
@@ -335,7 +334,7 @@ int dmf_write(const std::string& path, int save_level, bool compressed) {
   }
   if (!lzms_available()) return -1;
   std::vector<std::uint8_t> plain, packed;
-  if (!dmf_encode_grid(save_level, &plain)) return -9;
+  if (!dmf_encode_grid(save_level, &plain)) return work_abort_requested() ? kFileWriteAborted : -9;
   if (lzms_compress_buffer(plain.data(), plain.size(), packed) != LzmsStatus::ok) return -9;
   std::vector<std::uint8_t>().swap(plain);
   return file_replace_atomically(path, packed.data(), packed.size());

@@ -28,6 +28,7 @@ enum class DmfStatus {
   broken,          // counts, sizes or values that do not fit the file ("Broken Data?")
   no_compression,  // compressed, and the LZMS codec is missing
   no_memory,       // the data does not fit the memory that can be had ("Memory over! Try again!")
+  aborted,         // the abort was raised while the file was read (nothing loaded)
 };
 
 // A DMF file read into memory (unpacked when it was compressed) with its checked header.
@@ -67,7 +68,8 @@ int dmf_check_compatible(const std::string& path);
 
 // Writes the current grid as DMF (compressed = false) or DMFZ. save_level is "SAVE_LEVEL" (1 to 3).
 // 1 ok, 0 write error ("Write Error" / "Disk Over?"), -9 out of memory or system resources, -1 compressed and
-// the codec is missing. On failure the target is left as it was.
+// the codec is missing, kFileWriteAborted (file_replace.h) when the abort was raised on the way. On failure
+// the target is left as it was and no temporary file stays.
 int dmf_write(const std::string& path, int save_level, bool compressed = false);
 
 // The bytes dmf_write would write uncompressed, for tests and the compressed writer.

@@ -1,11 +1,14 @@
 #include "workpiece/dmf_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#include "workpiece/long_loop.h"
 
 namespace {
 
@@ -75,6 +78,9 @@ class ChunkWriter {
 bool finite_height(float h) {
   return std::isfinite(h);
 }
+
+// Points between two looks at the abort request while decoding, and bytes per write while encoding.
+constexpr std::size_t kAbortStride = std::size_t(1) << 20;
 
 }  // namespace
 
@@ -175,6 +181,11 @@ float read_height(const std::uint8_t* p, bool integer, float quantum) {
 
 }  // namespace
 
+float dmf_decode_height_at(const DmfHeader& h, const std::uint8_t* data, std::uint64_t index) {
+  const std::uint8_t* p = data + kDmfHeaderSize + (h.uniform ? 0 : 4 * index);
+  return read_height(p, h.quantum != 0.0, static_cast<float>(h.quantum));
+}
+
 float dmf_decode_base(const DmfHeader& h, const std::uint8_t* data, std::size_t size) {
   (void)size;
   const std::uint8_t* t = data + kDmfHeaderSize + dmf_body_size(h);
@@ -195,6 +206,7 @@ bool dmf_decode_heights(const DmfHeader& h, const std::uint8_t* data, std::size_
   }
   bool finite = true;
   for (std::size_t i = 0; i < cells; ++i, p += 4) {
+    if (i % kAbortStride == 0 && i > 0 && work_abort_requested()) return false;
     z[i] = read_height(p, integer, q);
     finite = finite && finite_height(z[i]);
   }
@@ -242,6 +254,11 @@ bool dmf_decode_body(const DmfHeader& h, const std::uint8_t* data, std::size_t s
 
 bool DmfSink::put(const void* data, std::size_t size) {
   if (!ok_ || size == 0) return ok_;
+  if (work_abort_requested()) {
+    ok_ = false;
+    errno_ = ECANCELED;
+    return false;
+  }
   if (buffer_) {
     try {
       const auto* b = static_cast<const std::uint8_t*>(data);
@@ -252,11 +269,19 @@ bool DmfSink::put(const void* data, std::size_t size) {
     }
     return ok_;
   }
-  // Write everything; continue after a short write from where it stopped, and fail on a write of nothing.
+  // Write everything, in pieces with a look at the abort request between them; continue after a short write
+  // from where it stopped, and fail on a write of nothing.
   const auto* b = static_cast<const std::uint8_t*>(data);
+  bool first = true;
   while (size > 0) {
+    if (!first && work_abort_requested()) {
+      ok_ = false;
+      errno_ = ECANCELED;
+      return false;
+    }
+    first = false;
     errno = 0;
-    const std::size_t n = std::fwrite(b, 1, size, file_);
+    const std::size_t n = std::fwrite(b, 1, std::min(size, kAbortStride), file_);
     if (n == 0) {
       ok_ = false;
       errno_ = errno ? errno : EIO;

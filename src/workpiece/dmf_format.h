@@ -86,6 +86,10 @@ bool dmf_decode_body(const DmfHeader& h, const std::uint8_t* data, std::size_t s
 // Only the heights of a checked header's body (nx x ny floats into z).
 bool dmf_decode_heights(const DmfHeader& h, const std::uint8_t* data, std::size_t size, float* z);
 
+// The stored height of point index (0 .. nx x ny - 1) of a checked header's body; the one value of a uniform
+// file for every index.
+float dmf_decode_height_at(const DmfHeader& h, const std::uint8_t* data, std::uint64_t index);
+
 // The base height stored in the trailer of a checked file.
 float dmf_decode_base(const DmfHeader& h, const std::uint8_t* data, std::size_t size);
 

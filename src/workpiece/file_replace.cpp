@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 int file_write_error_code(int err) {
+  if (err == ECANCELED) return kFileWriteAborted;
   return err == ENOMEM ? -9 : 0;
 }
 

@@ -9,14 +9,19 @@
 // the target's folder, which is renamed over the target only when everything was written. The target's
 // permissions are kept when it exists.
 
-// write gets the open temporary file and returns 1 on success, else 0 (write error) or -9 (out of memory or
-// resources). Returns write's result, or 0 / -9 when the temporary file cannot be made, flushed or renamed.
+// What a save returns when it gave up because the abort was raised (the temporary file is gone).
+inline constexpr int kFileWriteAborted = -2;
+
+// write gets the open temporary file and returns 1 on success, else 0 (write error), -9 (out of memory or
+// resources) or kFileWriteAborted. Returns write's result, or 0 / -9 when the temporary file cannot be made,
+// flushed or renamed. On any result but 1 the temporary file is removed and the target left as it was.
 int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write);
 
 // The same for bytes held in memory.
 int file_replace_atomically(const std::string& path, const void* data, std::size_t size);
 
-// 0 or -9 for an errno value of a failed write (-9 for ENOMEM).
+// 0, -9 or kFileWriteAborted for an errno value of a failed write (-9 for ENOMEM, kFileWriteAborted for
+// ECANCELED, the mark of a write that saw the abort).
 int file_write_error_code(int err);
 
 // Writes size bytes completely (continuing after short writes); false on a write of nothing.

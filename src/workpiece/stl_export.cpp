@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workpiece/file_replace.h"
+#include "workpiece/long_loop.h"
 #include "workpiece/work_grid.h"
 
 namespace {
@@ -40,6 +41,13 @@ struct MeshWriter {
   std::FILE* f;
   std::uint32_t count = 0;
   bool ok = true;
+  bool aborted = false;  // the abort was raised: the rest is not written
+
+  // Looks at the abort request between rows; true when the writing goes on.
+  bool next_row() {
+    if (!aborted && work_abort_requested()) aborted = true;
+    return !aborted;
+  }
   const WorkGrid& g = g_work_grid;
   float max_x = 0, max_y = 0, bottom = 0;
 
@@ -75,7 +83,7 @@ struct MeshWriter {
 
   void top_surface(std::vector<std::uint8_t>& mask) {
     const int nx = g.nx, ny = g.ny;
-    for (int i = 0; i + 1 < ny; ++i) {
+    for (int i = 0; i + 1 < ny && next_row(); ++i) {
       for (int j = 0; j + 1 < nx; ++j) {
         if (mask[static_cast<std::size_t>(index(j, i))]) continue;
         const float a = z(j, i), b = z(j + 1, i), c = z(j, i + 1), d = z(j + 1, i + 1);
@@ -204,7 +212,7 @@ int work_export_mesh(int kind, const std::string& path, const std::uint8_t rgb[3
       w.text("#VRML V2.0 utf8\nShape {\n appearance Appearance {\n  material Material {\n");
       w.print("   diffuseColor %f %f %f\n", rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0);
       w.text("  }\n }\n  geometry IndexedFaceSet {\n    coord Coordinate {\n      point [\n");
-      for (int i = 0; i < g.ny; ++i)
+      for (int i = 0; i < g.ny && w.next_row(); ++i)
         for (int j = 0; j < g.nx; ++j)
           w.print("        %f %f %f,\n", static_cast<double>(w.x(j)), static_cast<double>(w.y(i)),
                   static_cast<double>(w.z(j, i)));
@@ -228,6 +236,7 @@ int work_export_mesh(int kind, const std::string& path, const std::uint8_t rgb[3
       w.ok =
           std::fseek(f, 80, SEEK_SET) == 0 && put_u32(f, w.count, kind == kExportStlBinaryBigEndian) && w.ok;
     }
+    if (w.aborted) return kFileWriteAborted;
     return w.ok ? 1 : file_write_error_code(errno);
   });
 }

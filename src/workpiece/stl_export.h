@@ -22,5 +22,6 @@ enum ExportKind : int {
 bool stl_write_quad(int kind, std::FILE* file, const float corners[12], std::uint32_t* count);
 
 // Writes the current grid to path in the kind (2 to 5); rgb is the work colour for VRML. 1 ok, 0 when the
-// file cannot be written (nothing written), -9 out of memory; 0 too when there is no grid.
+// file cannot be written (nothing written), -9 out of memory, kFileWriteAborted (file_replace.h) when the
+// abort was raised on the way (nothing written); 0 too when there is no grid.
 int work_export_mesh(int kind, const std::string& path, const std::uint8_t rgb[3]);

@@ -11,11 +11,15 @@
 #include <sys/stat.h>
 
 #include "platform/number.h"
+#include "workpiece/long_loop.h"
+#include "workpiece/work_grid.h"
 
 namespace {
 
 constexpr std::size_t kBinaryHeader = 84;
 constexpr std::size_t kBinaryFacet = 50;
+// Facets or lines between two looks at the abort request.
+constexpr std::size_t kAbortStride = std::size_t(1) << 16;
 
 std::uint32_t load_u32(const std::uint8_t* p, bool big_endian) {
   if (big_endian)
@@ -53,13 +57,11 @@ StlReadStatus parse_binary(const std::uint8_t* data, std::size_t size, bool big_
   if (size < kBinaryHeader) return StlReadStatus::broken;
   const std::uint64_t count = load_u32(data + 80, big_endian);
   if (count == 0 || count > (size - kBinaryHeader) / kBinaryFacet) return StlReadStatus::broken;
-  try {
-    facets.resize(static_cast<std::size_t>(count));
-  } catch (const std::exception&) {
-    return StlReadStatus::no_memory;
-  }
+  if (!work_checked_resize(facets, count)) return StlReadStatus::no_memory;
   const std::uint8_t* p = data + kBinaryHeader;
+  std::size_t done = 0;
   for (auto& f : facets) {
+    if (++done % kAbortStride == 0 && work_abort_requested()) return StlReadStatus::aborted;
     for (int k = 0; k < 3; ++k) f.normal[k] = load_f32(p + 4 * k, big_endian);
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) f.v[j][k] = load_f32(p + 12 + 12 * j + 4 * k, big_endian);
@@ -100,8 +102,9 @@ StlReadStatus parse_ascii(const std::uint8_t* data, std::size_t size, std::vecto
   StlFacet cur{};
   bool in_facet = false;
   int vertices = -1;  // vertices seen since "outer"; -1 outside a loop
-  std::size_t pos = 0;
+  std::size_t pos = 0, lines = 0;
   while (pos < text.size()) {
+    if (++lines % kAbortStride == 0 && work_abort_requested()) return StlReadStatus::aborted;
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(pos, end - pos);
@@ -175,28 +178,8 @@ int stl_detect_format_bytes(const std::uint8_t* data, std::size_t size) {
 namespace {
 
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, StlReadStatus* status) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *status = StlReadStatus::cannot_open;
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
-    *status = StlReadStatus::cannot_open;
-    return false;
-  }
-  try {
-    out.resize(static_cast<std::size_t>(st.st_size));
-  } catch (const std::exception&) {
-    std::fclose(f);
-    *status = StlReadStatus::no_memory;
-    return false;
-  }
-  const bool ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  std::fclose(f);
-  if (!ok) *status = StlReadStatus::cannot_open;
-  return ok;
+  *status = work_read_status<StlReadStatus>(work_read_whole_file(path, out));
+  return *status == StlReadStatus::ok;
 }
 
 }  // namespace

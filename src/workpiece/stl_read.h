@@ -36,6 +36,7 @@ enum class StlReadStatus {
   broken,  // unknown form, a count that does not fit the file, a facet cut short, non-finite numbers, or
            // no facet at all
   no_memory,
+  aborted,  // the abort was raised while the file was read
 };
 
 // All facets of an STL held in memory in the given form (from stl_detect_format_bytes). A non-finite normal

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "workpiece/file_replace.h"
+#include "workpiece/long_loop.h"
 #include "workpiece/work_grid.h"
 
 int work_export_elevation_grid(const std::string& path, const std::uint8_t rgb[3]) {
@@ -17,6 +18,7 @@ int work_export_elevation_grid(const std::string& path, const std::uint8_t rgb[3
     std::fprintf(f, "  xSpacing %f\n  zSpacing %f\n", g.pitch, g.pitch);
     std::fprintf(f, "  height[\n");
     for (int i = g.ny - 1; i >= 0; --i) {
+      if (work_abort_requested()) return kFileWriteAborted;
       const float* row = g.z + static_cast<std::size_t>(i) * g.nx;
       for (int j = 0; j < g.nx; ++j)
         std::fprintf(f, (i == 0 && j == g.nx - 1) ? "  %f\n" : "  %f,\n", static_cast<double>(row[j]));

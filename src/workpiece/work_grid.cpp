@@ -6,7 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/os_info.h"
+
 WorkGrid g_work_grid;
+MemoryRefusal g_memory_refusal;
 
 namespace {
 
@@ -29,7 +32,10 @@ bool shared_array(T*& p, SharedMemory& shm, const std::string& name, std::uint64
   shm.close();
   p = nullptr;
   if (count == 0 || count > std::numeric_limits<std::size_t>::max() / sizeof(T)) return false;
-  if (!shm.open(name, static_cast<std::size_t>(count * sizeof(T)))) return false;
+  if (!shm.open(name, static_cast<std::size_t>(count * sizeof(T)))) {
+    if (shm.refused()) g_work_grid.share_refused = shared_memory_system_name(name);
+    return false;
+  }
   p = static_cast<T*>(shm.data());
   return true;
 }
@@ -71,19 +77,21 @@ std::uint64_t bytes_to_allocate(bool first) {
 }  // namespace
 
 std::uint64_t work_available_memory() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (!f) return 0;
-  char line[256];
-  std::uint64_t kb = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    unsigned long long v = 0;
-    if (std::sscanf(line, "MemAvailable: %llu kB", &v) == 1) {
-      kb = v;
-      break;
-    }
-  }
-  std::fclose(f);
-  return kb * 1024;
+  return static_cast<std::uint64_t>(os_memory_status().free_physical_kb) * 1024;
+}
+
+std::uint64_t work_memory_limit(std::uint64_t more_available) {
+  if (g_work_grid.memory_budget != 0) return g_work_grid.memory_budget;
+  const std::uint64_t available = work_available_memory();
+  return available == 0 ? 0 : (available + more_available) / 2;
+}
+
+bool work_memory_admits(std::uint64_t bytes, std::uint64_t more_available) {
+  const std::uint64_t limit = work_memory_limit(more_available);
+  if (limit == 0 || bytes <= limit) return true;
+  g_memory_refusal.needed = bytes;
+  g_memory_refusal.allowed = limit;
+  return false;
 }
 
 void work_grid_set_data_level(int level) {
@@ -143,19 +151,15 @@ int work_grid_alloc(int fill_coords) {
   g.ny1 = g.ny - 1;
   const bool first = g.allocated == 0;
 
-  // Linux hands out memory it does not have and kills the process later: check before allocating.
-  const std::uint64_t need = bytes_to_allocate(first);
-  std::uint64_t budget = g.memory_budget;
-  if (budget == 0) {
-    const std::uint64_t available = work_available_memory();
-    // The cell arrays that are too small are freed before the new ones are taken.
-    const std::uint64_t cap = static_cast<std::uint64_t>(g.cap_nx) * static_cast<std::uint64_t>(g.cap_ny);
-    const bool cells_grow = !first && cap < static_cast<std::uint64_t>(cells64);
-    const std::uint64_t freed =
-        cells_grow ? cap * (5 + 2 * sizeof(*g.screen) + (g.z_b ? 5 : 0) + (g.line ? 4 : 0)) : 0;
-    budget = available == 0 ? 0 : available + freed;
-  }
-  if (budget != 0 && need > budget) {
+  g.share_refused.clear();
+
+  // Linux hands out memory it does not have and kills the process later: check before allocating. The
+  // cell arrays that are too small are freed before the new ones are taken.
+  const std::uint64_t cap = static_cast<std::uint64_t>(g.cap_nx) * static_cast<std::uint64_t>(g.cap_ny);
+  const bool cells_grow = !first && cap < static_cast<std::uint64_t>(cells64);
+  const std::uint64_t freed =
+      cells_grow ? cap * (5 + 2 * sizeof(*g.screen) + (g.z_b ? 5 : 0) + (g.line ? 4 : 0)) : 0;
+  if (!work_memory_admits(bytes_to_allocate(first), freed)) {
     work_grid_free();
     return 0;
   }
@@ -209,6 +213,8 @@ void work_grid_free() {
   free_array(g.z_b);
   release_cell_array(g.attr_a, g.shm_attr);
   release_cell_array(g.z_a, g.shm_z);
+  // The shared objects this program made go with the grid; a peer's objects stay.
+  for (SharedMemory* shm : {&g.shm_z, &g.shm_attr, &g.shm_line}) shm->remove_created();
   g.z = nullptr;
   g.attr = nullptr;
   free_array(g.screen);
@@ -244,6 +250,7 @@ int work_basic_alloc() {
   if (cells <= 0) return 0;
   if (g.basic_z && g.basic_cap_cells == cells) return 1;
   work_basic_free();
+  if (!work_memory_admits(static_cast<std::uint64_t>(cells) * sizeof(float))) return 0;
   if (!heap_array(g.basic_z, static_cast<std::uint64_t>(cells))) return 0;
   g.basic_cap_cells = cells;
   return 1;
@@ -260,6 +267,7 @@ int work_merge_alloc() {
   if (cells <= 0) return 0;
   if (g.merge_z && g.merge_cap_cells >= cells) return 1;
   work_merge_free();
+  if (!work_memory_admits(static_cast<std::uint64_t>(cells) * sizeof(float))) return 0;
   if (!heap_array(g.merge_z, static_cast<std::uint64_t>(cells))) return 0;
   g.merge_cap_cells = cells;
   return 1;

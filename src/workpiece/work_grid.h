@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/shared_memory.h"
 
@@ -82,11 +85,15 @@ struct WorkGrid {
   std::int32_t work_state = 0;          // 0 no workpiece, 1 uniform height, 2 varied
   std::int32_t marks_state = 0;         // 0 nothing marked, 1 all marked alike, 2 marks differ
 
-  // Bytes the grid may take beyond what it holds; 0 asks the system for the memory available.
+  // Bytes one request may take (the grid beyond what it holds, a model, a file's data); 0: a share of the
+  // memory the system can still give (work_memory_admits).
   std::uint64_t memory_budget = 0;
 
   // Shared mappings of share mode (heights A, attributes A, line numbers).
   SharedMemory shm_z, shm_attr, shm_line;
+  // System name of the shared object the last allocation refused (another user's, a symbolic link, not a
+  // memory object); empty when it failed for want of memory or did not fail.
+  std::string share_refused;
 
   // True when z is buffer B.
   bool current_is_b() const { return z != nullptr && z == z_b; }
@@ -144,3 +151,32 @@ void work_grid_reset();
 
 // The bytes of memory the system can still give (MemAvailable), 0 when unknown.
 std::uint64_t work_available_memory();
+
+// The one memory check of everything sized from outside (counts and sizes read from files): true when bytes
+// may be taken, more_available counting memory the caller frees first. The limit is memory_budget when set,
+// otherwise half of what the system can still give, so that the machine stays usable; unknown memory admits.
+// A refusal is kept in g_memory_refusal for the message.
+bool work_memory_admits(std::uint64_t bytes, std::uint64_t more_available = 0);
+// The limit work_memory_admits applies; 0 when the memory is unknown.
+std::uint64_t work_memory_limit(std::uint64_t more_available = 0);
+
+// The figures of the last refusal of work_memory_admits, in bytes.
+struct MemoryRefusal {
+  std::uint64_t needed = 0;
+  std::uint64_t allowed = 0;
+};
+extern MemoryRefusal g_memory_refusal;
+
+// Sizes v to count value-initialised elements once work_memory_admits agrees; false when refused or the
+// allocation fails (v is then empty).
+template <typename T>
+bool work_checked_resize(std::vector<T>& v, std::uint64_t count) {
+  v.clear();
+  if (count > v.max_size() || !work_memory_admits(count * sizeof(T))) return false;
+  try {
+    v.resize(static_cast<std::size_t>(count));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}

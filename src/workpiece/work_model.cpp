@@ -9,64 +9,21 @@
 #include <vector>
 
 #include "workpiece/dmf.h"
+#include "workpiece/long_loop.h"
 #include "workpiece/stl_import.h"
 #include "workpiece/stl_read.h"
 #include "workpiece/work_grid.h"
 
 namespace {
 
-bool ends_with_nocase(const std::string& s, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
-  return true;
-}
-
-ModelLoadStatus from_dmf(DmfStatus s) {
-  switch (s) {
-    case DmfStatus::ok:
-      return ModelLoadStatus::ok;
-    case DmfStatus::cannot_open:
-      return ModelLoadStatus::cannot_open;
-    case DmfStatus::broken:
-      return ModelLoadStatus::broken;
-    case DmfStatus::no_compression:
-      return ModelLoadStatus::no_compression;
-    default:
-      return ModelLoadStatus::no_memory;
-  }
-}
-
-ModelLoadStatus load_dmf_model(const std::string& path, float* out) {
-  const WorkGrid& g = g_work_grid;
-  DmfFile f;
-  const DmfStatus s = dmf_file_read(path, &f);
-  if (s != DmfStatus::ok) return from_dmf(s);
-  double pitch = 0;
-  const bool same = std::fabs(f.origin[0] - g.work_min[0]) <= 0.001 &&
-                    std::fabs(f.origin[1] - g.work_min[1]) <= 0.001 && f.header.nx == g.nx &&
-                    f.header.ny == g.ny && f.header.pitch_y == g.pitch;
-  if (same) return dmf_read_heights(f, &pitch, out) ? ModelLoadStatus::ok : ModelLoadStatus::broken;
-  std::vector<float> src;
-  try {
-    src.resize(std::size_t(f.header.nx) * std::size_t(f.header.ny));
-  } catch (const std::exception&) {
-    return ModelLoadStatus::no_memory;
-  }
-  if (!dmf_read_heights(f, &pitch, src.data())) return ModelLoadStatus::broken;
-  grid_resample(f.header.nx, f.header.ny, f.origin[0], f.origin[1], pitch, src.data(), g.nx, g.ny,
-                g.work_min[0], g.work_min[1], g.pitch, out);
-  return ModelLoadStatus::ok;
-}
-
-}  // namespace
-
-void grid_resample(std::int32_t snx, std::int32_t sny, double sx0, double sy0, double p, const float* src,
-                   std::int32_t dnx, std::int32_t dny, double dx0, double dy0, double dp, float* dst) {
+// grid_resample over a source given by its height at (column, row).
+template <class Height>
+void resample(std::int32_t snx, std::int32_t sny, double sx0, double sy0, double p, Height h,
+              std::int32_t dnx, std::int32_t dny, double dx0, double dy0, double dp, float* dst) {
   const double ex = (snx - 1) * p, ey = (sny - 1) * p;
-  auto h = [&](std::int64_t a, std::int64_t m) { return double(src[a + m * snx]); };
   for (std::int32_t i = 0; i < dny; ++i) {
+    // An abort leaves the rest unset; the caller drops the model.
+    if (work_abort_requested()) return;
     for (std::int32_t j = 0; j < dnx; ++j) {
       float& out = dst[std::size_t(j) + std::size_t(i) * dnx];
       out = kNoMaterial;
@@ -86,6 +43,70 @@ void grid_resample(std::int32_t snx, std::int32_t sny, double sx0, double sy0, d
       out = static_cast<float>(z);
     }
   }
+}
+
+bool ends_with_nocase(const std::string& s, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+ModelLoadStatus from_dmf(DmfStatus s) {
+  switch (s) {
+    case DmfStatus::ok:
+      return ModelLoadStatus::ok;
+    case DmfStatus::cannot_open:
+      return ModelLoadStatus::cannot_open;
+    case DmfStatus::broken:
+      return ModelLoadStatus::broken;
+    case DmfStatus::no_compression:
+      return ModelLoadStatus::no_compression;
+    case DmfStatus::aborted:
+      return ModelLoadStatus::aborted;
+    default:
+      return ModelLoadStatus::no_memory;
+  }
+}
+
+ModelLoadStatus load_dmf_model(const std::string& path, float* out) {
+  const WorkGrid& g = g_work_grid;
+  DmfFile f;
+  const DmfStatus s = dmf_file_read(path, &f);
+  if (s != DmfStatus::ok) return from_dmf(s);
+  double pitch = 0;
+  const bool same = std::fabs(f.origin[0] - g.work_min[0]) <= 0.001 &&
+                    std::fabs(f.origin[1] - g.work_min[1]) <= 0.001 && f.header.nx == g.nx &&
+                    f.header.ny == g.ny && f.header.pitch_y == g.pitch;
+  auto unread = [] { return work_abort_requested() ? ModelLoadStatus::aborted : ModelLoadStatus::broken; };
+  if (same) return dmf_read_heights(f, &pitch, out) ? ModelLoadStatus::ok : unread();
+  if (f.header.uniform) {
+    // One height whatever the counts claim: resampled as it stands, without an array of the file's grid.
+    const double v = dmf_decode_height_at(f.header, f.bytes.data(), 0);
+    if (!std::isfinite(v)) return ModelLoadStatus::broken;
+    resample(
+        f.header.nx, f.header.ny, f.origin[0], f.origin[1], f.header.pitch_y,
+        [v](std::int64_t, std::int64_t) { return v; }, g.nx, g.ny, g.work_min[0], g.work_min[1], g.pitch,
+        out);
+  } else {
+    std::vector<float> src;
+    if (!work_checked_resize(src, std::uint64_t(f.header.nx) * std::uint64_t(f.header.ny)))
+      return ModelLoadStatus::no_memory;
+    if (!dmf_read_heights(f, &pitch, src.data())) return unread();
+    grid_resample(f.header.nx, f.header.ny, f.origin[0], f.origin[1], pitch, src.data(), g.nx, g.ny,
+                  g.work_min[0], g.work_min[1], g.pitch, out);
+  }
+  return work_abort_requested() ? ModelLoadStatus::aborted : ModelLoadStatus::ok;
+}
+
+}  // namespace
+
+void grid_resample(std::int32_t snx, std::int32_t sny, double sx0, double sy0, double p, const float* src,
+                   std::int32_t dnx, std::int32_t dny, double dx0, double dy0, double dp, float* dst) {
+  resample(
+      snx, sny, sx0, sy0, p, [&](std::int64_t a, std::int64_t m) { return double(src[a + m * snx]); }, dnx,
+      dny, dx0, dy0, dp, dst);
 }
 
 ModelLoadStatus model_load(const std::string& path, bool merging) {
@@ -112,6 +133,9 @@ ModelLoadStatus model_load(const std::string& path, bool merging) {
         break;
       case StlReadStatus::no_memory:
         status = ModelLoadStatus::no_memory;
+        break;
+      case StlReadStatus::aborted:
+        status = ModelLoadStatus::aborted;
         break;
       default:
         status = ModelLoadStatus::broken;

@@ -15,10 +15,11 @@ enum class ModelLoadStatus {
   broken,          // not a valid DMF / STL ("Data Destroyed!")
   no_compression,  // a compressed DMF and the codec is missing
   no_memory,       // "Memory over!"
+  aborted,         // the abort was raised while the model was read (nothing kept)
 };
 
 // Bilinear resampling over the triangles of each source cell: every destination point inside the source
-// extent takes the interpolated source height, others -100000.
+// extent takes the interpolated source height, others -100000. Stops between rows once the abort is raised.
 void grid_resample(std::int32_t src_nx, std::int32_t src_ny, double src_x0, double src_y0, double src_pitch,
                    const float* src, std::int32_t dst_nx, std::int32_t dst_ny, double dst_x0, double dst_y0,
                    double dst_pitch, float* dst);

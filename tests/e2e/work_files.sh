@@ -38,14 +38,14 @@ if [ -d "$shared/stl" ]; then
 else
   broken=(cut.stl)
 fi
-# The broken ones write nothing and log their message.
+# The broken ones write nothing, log their message and end with status 1.
 printf 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n' > cut.stl
 for f in "${broken[@]}"; do
-  rm -f out.dmf
-  timeout 30 "$morvex" -D "$f" -O out.dmf 2> err.txt; status=$?
-  [ $status -eq 0 ] || fail "$f: exit $status"
+  rm -f out.dmf morvex.log
+  timeout 30 "$morvex" -D "$f" -O out.dmf; status=$?
+  [ $status -eq 1 ] || fail "$f: exit $status"
   [ -e out.dmf ] && fail "$f: output written"
-  grep -q "Data Destroyed!" err.txt || fail "$f: no message ($(cat err.txt))"
+  grep -q "Data Destroyed!" morvex.log || fail "$f: no message ($(cat morvex.log))"
 done
 if [ ! -d "$shared/stl" ]; then
   echo "SKIP: shared sample data not found at $shared; the shared STL cases did not run"

@@ -58,7 +58,40 @@ TEST(SharedMemory, ObjectOfAnotherUserIsRefused) {
   SharedMemory a;
   EXPECT_FALSE(a.open(name, 64));
   EXPECT_FALSE(a.is_open());
+  EXPECT_TRUE(a.refused());
   shared_memory_remove(name);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedMemory, SymbolicLinkIsRefusedAndNotFollowed) {
+  const std::string name = unique_name("link");
+  const std::string link = "/dev/shm" + shared_memory_system_name(name);
+  const std::string target = "/dev/shm" + shared_memory_system_name(name + "_target");
+  if (symlink(target.c_str(), link.c_str()) != 0) GTEST_SKIP() << "cannot plant a link in /dev/shm";
+  SharedMemory a;
+  EXPECT_FALSE(a.open(name, 64));
+  EXPECT_TRUE(a.refused());
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was created";
+  unlink(link.c_str());
+}
+
+TEST(SharedMemory, OnlyTheObjectItCreatedIsRemoved) {
+  const std::string mine = unique_name("mine"), peers = unique_name("peers");
+  SharedMemory peer;
+  ASSERT_TRUE(peer.open(peers, 64));
+  SharedMemory a, b;
+  ASSERT_TRUE(a.open(mine, 64));
+  ASSERT_TRUE(b.open(peers, 64));
+  a.close();
+  ASSERT_TRUE(a.open(mine, 128));  // reopened larger: still the one it created
+  a.remove_created();
+  b.remove_created();
+  EXPECT_NE(access(("/dev/shm" + shared_memory_system_name(mine)).c_str(), F_OK), 0);
+  EXPECT_EQ(access(("/dev/shm" + shared_memory_system_name(peers)).c_str(), F_OK), 0);
+  shared_memory_remove(peers);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "common/paths.h"
@@ -296,4 +298,40 @@ TEST_F(WorkFileCommands, MergeFromTheCommandLine) {
   EXPECT_FLOAT_EQ(g.z[23], 3.0f);  // 5 - 2.3 = 2.7: the workpiece stays
   EXPECT_EQ(g.merge_z, nullptr);
   EXPECT_FALSE(g_file_dialog_state.ok_merge);
+}
+
+TEST_F(WorkFileCommands, PlantedSharedObjectIsNamedNotMemoryOver) {
+  const std::string path = save_sample("w.dmf", false);
+  const std::string name = "morvex_test_plant" + std::to_string(getpid());
+  const std::string link = "/dev/shm/" + name + "_TOP";
+  if (symlink("/dev/null", link.c_str()) != 0) GTEST_SKIP() << "cannot plant a link in /dev/shm";
+  g_work_grid.share_mode = true;
+  g_work_grid.share_name = name;
+  g_work_file.work_file = path;
+  EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::drop), 0);
+  unlink(link.c_str());
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].find("\"/" + name + "_TOP\""), std::string::npos) << r.messages[0];
+  EXPECT_EQ(r.messages[0].find("Memory over"), std::string::npos) << r.messages[0];
+}
+
+TEST_F(WorkFileCommands, CommandLineLoadBeyondTheMemoryIsLoggedWithTheFigures) {
+  std::string b = test_support::read_file(save_sample("u.dmf", false));
+  const std::int32_t uniform = 1, n = 40000;
+  std::memcpy(&b[112], &n, 4);
+  std::memcpy(&b[116], &n, 4);
+  std::memcpy(&b[152], &uniform, 4);
+  b.erase(160, b.size() - 172);  // one height and the trailer
+  const auto huge = dir.write("huge.dmf", b);
+  g_work_grid.memory_budget = 64u << 20;
+  g_batch.run_mode = 6;
+  g_work_file.work_file = huge.string();
+  EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
+  EXPECT_TRUE(r.messages.empty());
+  ASSERT_EQ(r.logs.size(), 1u);
+  EXPECT_EQ(r.logs[0],
+            huge.string() +
+                " - Work Size: Memory over! Try again! (33570.7 MB needed, at most 64.0 MB may be used)\n");
+  EXPECT_TRUE(g_work_file.load_failed);
+  EXPECT_FALSE(g_work_file.open_failed);
 }

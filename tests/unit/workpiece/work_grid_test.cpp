@@ -121,3 +121,46 @@ TEST(WorkGridShare, FailedLineNumberMappingLeavesNoGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string shm_path(const std::string& name) {
+  return "/dev/shm" + shared_memory_system_name(name);
+}
+
+TEST(WorkGridShare, PlantedLinkIsRefusedByName) {
+  work_grid_reset();
+  const std::string name = "morvex_test_link" + std::to_string(getpid());
+  if (symlink("/dev/null", shm_path(name + "_TOP").c_str()) != 0) GTEST_SKIP() << "cannot plant in /dev/shm";
+  g_work_grid.share_mode = true;
+  g_work_grid.share_name = name;
+  ASSERT_TRUE(work_grid_set_size(11, 11, 1.0));
+  EXPECT_EQ(work_grid_alloc(1), 0);
+  EXPECT_EQ(g_work_grid.share_refused, "/" + name + "_TOP");
+  work_grid_reset();
+  unlink(shm_path(name + "_TOP").c_str());
+}
+
+TEST(WorkGridShare, ObjectsItMadeAreRemovedWithTheGrid) {
+  work_grid_reset();
+  const std::string name = "morvex_test_exit" + std::to_string(getpid());
+  // A peer made the attribute object first: it stays.
+  SharedMemory peer;
+  ASSERT_TRUE(peer.open(name + "_TOPC", 121));
+  g_work_grid.share_mode = true;
+  g_work_grid.share_name = name;
+  ASSERT_TRUE(work_grid_set_size(11, 11, 1.0));
+  ASSERT_EQ(work_grid_alloc(1), 1);
+  EXPECT_EQ(access(shm_path(name + "_TOP").c_str(), F_OK), 0);
+  ASSERT_TRUE(work_grid_set_size(30, 30, 1.0));
+  ASSERT_EQ(work_grid_alloc(1), 1);  // reallocated larger under the same names
+  work_grid_free();
+  EXPECT_NE(access(shm_path(name + "_TOP").c_str(), F_OK), 0);
+  EXPECT_NE(access(shm_path(name + "_TOPN").c_str(), F_OK), 0);
+  EXPECT_EQ(access(shm_path(name + "_TOPC").c_str(), F_OK), 0);
+  work_grid_reset();
+  peer.close();
+  shared_memory_remove(name + "_TOPC");
+}
+
+}  // namespace
