@@ -7,6 +7,7 @@
 
 #include "common/controller_def.h"
 #include "common/language.h"
+#include "common/log.h"
 #include "common/machine_def.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -181,6 +182,8 @@ TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   g_batch.exit_code_switch = 1;
   run(kSlot);
   EXPECT_EQ(g_run.end_code, 103);
+  // The run's entry is whole once the log is closed (the batch driver ends it).
+  log_close();
   const std::string log = read_file("morvex.log");
   EXPECT_NE(log.find(g_nc_state.in.nc_path + "(0) - Start Code(%) is Not Found !"), std::string::npos) << log;
 }
