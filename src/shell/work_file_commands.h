@@ -28,8 +28,7 @@ struct WorkFileHost {
   std::function<bool()> english;  // the English texts are in use (unset: g_english)
   std::function<void(const std::string& text, const std::string& caption)> message;  // topmost message box
   std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
-  std::function<void(const std::string& line)> log_line;  // a batch log entry (logging batch modes)
-  std::function<void()> clear_view;                       // fill the view with the background
+  std::function<void()> clear_view;  // fill the view with the background
   std::function<void(bool on)> wait_cursor;
   std::function<void()> raise_window;                  // a drop brings the main window to the front
   std::function<void(bool enabled)> work_menu_items;   // the items that need a workpiece

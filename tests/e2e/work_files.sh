@@ -29,7 +29,7 @@ cp stock.dmfz packed.dmf
 timeout 30 "$morvex" -D packed.dmf -O again.stl,b || fail "packed.dmf: exit $?"
 [ -s again.stl ] || fail "packed.dmf was not loaded"
 
-# An STL part is gridded; the broken ones write nothing and log their message.
+# An STL part is gridded; the broken ones write nothing, log their message and end with status 2.
 timeout 60 "$morvex" -D "$shared/stl/cube_ascii.stl" -O cube.dmf || fail "cube: exit $?"
 "$dump" cube.dmf > cube.txt || fail "cube.dmf cannot be read"
 awk 'NR > 1 { if ($3 > top) top = $3 } END { exit !(top > 9.99 && top < 10.01) }' cube.txt || fail "cube top"
@@ -37,7 +37,7 @@ printf 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n' > cut.stl
 for f in "$shared/stl/empty.stl" cut.stl; do
   rm -f out.dmf
   timeout 30 "$morvex" -D "$f" -O out.dmf 2> err.txt; status=$?
-  [ $status -eq 0 ] || fail "$f: exit $status"
+  [ $status -eq 2 ] || fail "$f: exit $status"
   [ -e out.dmf ] && fail "$f: output written"
   grep -q "Data Destroyed!" err.txt || fail "$f: no message ($(cat err.txt))"
 done
