@@ -27,9 +27,10 @@ if touch ro/probe 2> /dev/null; then
 fi
 
 # Each row: status|text of the log entry|file that must not exist|arguments (separated by "|").
-hostile='x y" -O other.dmf -D "stock.dmf'
+# A file name that a joined command text would split into "-O other.dmf -D stock.dmf".
+hostile='my colours.ctc" -O other.dmf -D "stock.dmf'
 cases=(
-  "2|$hostile - The Work data does not exist.|other.dmf|-X6|line.nc|-O|out.dmf|$hostile"
+  "0|line.nc|other.dmf|-X6|-D|stock.dmf|line.nc|-O|out.dmf|$hostile"
   "3|$ro_out - Disk Over?: Write Error||-D|stock.dmf|-O|$ro_out"
   "1|There is no display|.DMF|-X5|line.nc"
   "1|There is no display||-X9"
