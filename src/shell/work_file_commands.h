@@ -54,7 +54,7 @@ struct WorkFileState {
   bool swing = false, press = false;
   PressLoad press_load;
   bool drop_pending = false;       // a drop stored the name
-  bool open_failed = false;        // the last command-line load found no file (the batch driver ends then)
+  bool open_failed = false;        // the last command-line load found no file
   bool start_point_given = false;  // the command line gave a start point (consumed by the next load)
   std::string basic_model_path;
   bool fixed_basic_model = false;  // the settings named a basic model
