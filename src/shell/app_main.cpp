@@ -1,6 +1,7 @@
 #include "shell/app_main.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "nc/nc_state.h"
 #include "platform/key_state.h"
 #include "shell/app_signals.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
@@ -31,7 +33,7 @@
 #include "shell/shell_wiring.h"
 #include "shell/sounds.h"
 #include "shell/startup_stubs.h"
-#include "shell/work_file_commands.h"
+#include "shell/ui_notify.h"
 #include "workpiece/work_grid.h"
 
 int g_wheel_mode = 0;
@@ -121,6 +123,33 @@ MainWindow* app_create_main_window() {
   return window;
 }
 
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Whether a window can be shown: the platform chosen, else an X11 or Wayland display to connect to.
+bool display_available() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) {
+    const std::string p(platform);
+    if (p.rfind("xcb", 0) == 0) return env_set("DISPLAY");
+    if (p.rfind("wayland", 0) == 0) return env_set("WAYLAND_DISPLAY");
+    return true;
+  }
+  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+}
+
+// Why the command line cannot be carried out; empty when it can.
+std::string command_line_problem(bool window_needed) {
+  if (g_batch.refusal != CmdlineRefusal::none) return cmdline_refusal_text(g_batch);
+  if (window_needed && !display_available())
+    return ui_text("There is no display: this command line needs a window (-X6 and -X7 run without one).",
+                   "ディスプレイがありません。このコマンドラインにはウィンドウが必要です（-X6、-"
+                   "X7はウィンドウなしで実行します）。");
+  return {};
+}
+
 void shut_down() {
   sync_close_block();
   sim_thread_buffers_free();
@@ -150,7 +179,10 @@ int app_main(int argc, char** argv) {
   g_nc_state.in.index.cached_mtime_ns = -1;
   g_wheel_mode = 2;
   work_clear_file_names();
-  cmdline_parse(cmdline_join(args));
+  cmdline_parse(args);
+  // A command line that cannot be carried out is only reported: that needs no window.
+  const std::string problem = command_line_problem(g_no_display == 0);
+  if (!problem.empty()) g_no_display = 1;
   g_render_options.no_display = g_no_display;
   display_install_hooks();
 
@@ -166,6 +198,12 @@ int app_main(int argc, char** argv) {
   env_processor_count();
   env_set_ideal_processor(g_batch.ideal_processor);
   ini_read_settings(overrides_from_command_line(), g_os_info.cpu_count);
+  if (!problem.empty()) {
+    // The settings name the log folder of the entry.
+    batch_failed(BatchFailure::command_line, "", problem);
+    plugin_unload_all();
+    return batch_exit_status();
+  }
   apply_settings_to_services();
   read_definition_files();
   sound_load_all();
@@ -196,8 +234,7 @@ int app_main(int argc, char** argv) {
   g_run_ui = RunUi{};
   delete window;
   shut_down();
-  // A run ended with the abort key under /X5, /X6 or /X7 ends the process with -1, seen as 255.
-  if (g_run.exit_code_minus_one) return 255;
-  // The command line's workpiece or merge model was there but could not be loaded.
-  return g_work_file.load_failed ? 1 : 0;
+  // A run ended with the abort key under /X5, /X6 or /X7 ends the process with -1, seen as 255; otherwise a
+  // failed batch step gives its status.
+  return g_run.exit_code_minus_one ? 255 : batch_exit_status();
 }

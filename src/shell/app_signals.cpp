@@ -14,9 +14,12 @@
 namespace {
 
 int g_signal_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_last_signal = 0;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void app_on_signal(int) {
+extern "C" void app_on_signal(int signal) {
   const int saved = errno;
+  g_last_signal = signal;
   key_state_raise_abort();
   if (g_signal_pipe[1] >= 0) {
     const char byte = 1;
@@ -38,8 +41,7 @@ AppSignals::AppSignals() {
   sa.sa_handler = app_on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (const int signal : kSignals) sigaction(signal, &sa, nullptr);
 }
 
 AppSignals::~AppSignals() {
@@ -47,8 +49,7 @@ AppSignals::~AppSignals() {
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (const int signal : kSignals) sigaction(signal, &sa, nullptr);
   delete notifier_;
   notifier_ = nullptr;
   close(g_signal_pipe[0]);
@@ -62,4 +63,17 @@ void AppSignals::woken() {
   }
   // A close during a long loop becomes the abort already raised, and the close follows the loop's end.
   if (g_main_window) g_main_window->close();
+}
+
+const char* app_signal_name() {
+  switch (g_last_signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return nullptr;
+  }
 }

@@ -4,9 +4,9 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM: the handler raises the abort request that the abort key raises (a run that is under
-// way ends as if aborted) and wakes the event loop through a pipe; from the event loop the main window is
-// then closed as a user would close it (during a long loop: after the loop has ended), so that the program
+// SIGINT, SIGTERM and SIGHUP: the handler raises the abort request that the abort key raises (a run that is
+// under way ends as if aborted) and wakes the event loop through a pipe; from the event loop the main window
+// is then closed as a user would close it (during a long loop: after the loop has ended), so that the program
 // ends normally.
 class AppSignals : public QObject {
   Q_OBJECT
@@ -20,3 +20,6 @@ class AppSignals : public QObject {
   void woken();
   QSocketNotifier* notifier_ = nullptr;
 };
+
+// The name of the last of those signals received ("SIGINT", "SIGTERM", "SIGHUP"); null when none came.
+const char* app_signal_name();

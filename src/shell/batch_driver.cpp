@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "nc/nc_state.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
@@ -21,22 +22,24 @@ void close_program() {
   if (g_batch_host.close_program) g_batch_host.close_program();
 }
 
-// Loads the command line's workpiece; false when the named file could not be opened.
+// Loads the command line's workpiece; false when it could not be loaded (the load has reported why).
 bool load_work() {
   BatchRequest& b = g_batch;
   g_work_file.work_file = b.work_file;
   g_work_file.start_point_given = b.start_given != 0;
-  work_cmd_load(b.load_rotation.on ? kCmdWorkLoadSwing
-                : b.press.on       ? kCmdWorkLoadPress
-                                   : kCmdWorkLoad,
-                WorkNameSource::command_line);
-  return b.work_file.empty() || !g_work_file.open_failed;
+  return work_cmd_load(b.load_rotation.on ? kCmdWorkLoadSwing
+                       : b.press.on       ? kCmdWorkLoadPress
+                                          : kCmdWorkLoad,
+                       WorkNameSource::command_line) == 1;
 }
 
+// Writes the requested output; one that is not written fails the batch (a failed write has said why).
 void save_output() {
   BatchRequest& b = g_batch;
   if (b.output_kind <= 0) return;
-  work_cmd_save(b.output_kind, b.output_file);
+  if (!work_cmd_save(b.output_kind, b.output_file) && batch_exit_status() == 0)
+    batch_failed(BatchFailure::output, b.output_file,
+                 ui_text("The output file was not written.", "出力ファイルは書き込まれませんでした。"));
   b.output_kind = 0;
 }
 
@@ -77,16 +80,19 @@ void batch_run() {
       b.offset_kind = 0;
     } else if (b.merge_mode) {
       g_work_file.merge_file = b.merge_file;
-      work_cmd_merge(b.merge_mode);
+      // A merge that failed leaves no output: the workpiece is not the one asked for.
+      if (!work_cmd_merge(b.merge_mode) && batch_exit_status() == 0)
+        batch_failed(BatchFailure::operation, b.merge_file,
+                     ui_text("The merge failed.", "合成できませんでした。"));
       b.merge_mode = 0;
     } else {
-      ui_message(ui_text("This workpiece operation is not available in this version.",
-                         "この被切削材の操作はこの版では使えません。"),
-                 "MORVEX2000");
+      batch_failed(BatchFailure::operation, b.work_file,
+                   ui_text("This workpiece operation is not available in this version.",
+                           "この被切削材の操作はこの版では使えません。"));
       b.offset_kind = b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = b.modifier_item = 0;
       b.difference_requested = 0;
     }
-    save_output();
+    if (batch_exit_status() == 0) save_output();
     return close_program();
   }
 

@@ -9,6 +9,8 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "platform/number.h"
+#include "shell/ui_notify.h"
+#include "shell/work_define.h"
 
 BatchRequest g_batch;
 int g_no_display = 0;
@@ -35,17 +37,44 @@ std::string with_extension(std::string name, const char* ext) {
   return name;
 }
 
-// One pass over the command text; `i` is the cursor.
+// The longest name a file argument may grow to while an unquoted NC name is extended word by word.
+constexpr std::size_t kLongestPath = 4096;
+constexpr std::size_t kLongestFileName = 255;
+
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A token that starts with "/" is a path when it names something that exists or when its first component is
+// an existing folder of the root ("/home/..."); otherwise it is an option ("/X2/V"). "-" always starts one.
+bool is_option_text(const std::string& token) {
+  if (token.empty() || (token[0] != '/' && token[0] != '-')) return false;
+  if (token[0] == '-') return true;
+  const std::string head = token.substr(0, token.find_first_of(" \t"));
+  if (!path_find_existing(head).empty()) return false;
+  const auto slash = head.find('/', 1);
+  const std::string first = head.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::error_code ec;
+  return first.empty() || !std::filesystem::is_directory("/" + first, ec);
+}
+
+// One pass over the argument vector. Each element is one file argument, taken whole, or a run of options;
+// an option whose element ends before its value takes the value from the next element. `e_` is the element,
+// `i_` the cursor in it.
 class Parser {
  public:
-  explicit Parser(const std::string& text) : s_(text), n_(static_cast<int>(text.size())) {}
+  explicit Parser(const std::vector<std::string>& args) : args_(args) { enter(0); }
 
   void run() {
-    while (!stop_) {
-      while (i_ < n_ && is_blank(s_[i_])) ++i_;
-      if (i_ >= n_) break;
-      const char c = s_[i_];
-      if ((c == '/' || c == '-') && is_option_token()) {
+    while (!stop_ && e_ < args_.size()) {
+      while (i_ < n_ && is_blank(s()[i_])) ++i_;
+      if (i_ >= n_) {
+        enter(e_ + 1);
+        continue;
+      }
+      const char c = s()[i_];
+      if ((c == '/' || c == '-') && is_option_text(s().substr(i_))) {
+        option_element_ = e_;
         ++i_;
         option();
       } else {
@@ -57,47 +86,94 @@ class Parser {
  private:
   BatchRequest& b = g_batch;
 
-  char at(int k) const { return k >= 0 && k < n_ ? s_[k] : '\0'; }
+  const std::string& s() const { return args_[e_]; }
+  char at(int k) const { return e_ < args_.size() && k >= 0 && k < n_ ? s()[k] : '\0'; }
 
-  // A token that starts with "/" is a path when it names something that exists or when its first component
-  // is an existing folder of the root ("/home/..."); otherwise it is an option ("/X2/V").
-  bool is_option_token() const {
-    if (s_[i_] == '-') return true;
-    int end = i_;
-    while (end < n_ && !is_blank(s_[end])) ++end;
-    const std::string token = s_.substr(i_, end - i_);
-    if (!path_find_existing(token).empty()) return false;
-    const auto slash = token.find('/', 1);
-    const std::string first = token.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::error_code ec;
-    return first.empty() || !std::filesystem::is_directory("/" + first, ec);
+  void enter(std::size_t element) {
+    e_ = element;
+    i_ = 0;
+    n_ = e_ < args_.size() ? static_cast<int>(args_[e_].size()) : 0;
   }
 
-  int number_start(int from) const {
-    for (int k = from; k < n_; ++k) {
-      const char c = s_[k];
-      if ((c >= '0' && c <= '9') || c == '-' || c == '.') return k;
+  bool rest_is_blank() const {
+    for (int k = i_; k < n_; ++k)
+      if (!is_blank(s()[k])) return false;
+    return true;
+  }
+
+  // When nothing but blanks is left of the element, moves to the next one; false at the end of the vector.
+  bool value_element() {
+    if (!rest_is_blank()) return true;
+    if (e_ + 1 >= args_.size()) {
+      i_ = n_;
+      return false;
     }
-    return -1;
+    enter(e_ + 1);
+    return true;
   }
 
-  // The first number at or after the cursor; the cursor moves behind it. A missing number reads 0.
+  // Whether the next element may hold an option's number: anything but an option, or a negative number.
+  bool next_may_hold_number() const {
+    if (e_ + 1 >= args_.size()) return false;
+    const std::string& next = args_[e_ + 1];
+    if (!is_option_text(next)) return true;
+    return next.size() > 1 && next[0] == '-' && ((next[1] >= '0' && next[1] <= '9') || next[1] == '.');
+  }
+
+  void refuse(CmdlineRefusal why, std::string text) {
+    if (b.refusal == CmdlineRefusal::none) {
+      b.refusal = why;
+      b.refused_text = std::move(text);
+    }
+  }
+
+  // The first number at or after the cursor, in this element or, when it ends here, in the next; the cursor
+  // moves behind it. Other characters before it are skipped, but a letter ("NaN", "inf") is no number: the
+  // option is refused. A number that is missing (the list goes on with "," or ")", or nothing follows) reads
+  // 0.
   double number() {
-    const int k = number_start(i_);
-    if (k < 0) {
+    if (rest_is_blank()) {
+      if (!next_may_hold_number()) {
+        i_ = n_;
+        return 0.0;
+      }
+      enter(e_ + 1);
+    }
+    int k = i_;
+    for (; k < n_; ++k) {
+      const char c = s()[k];
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') break;
+      if (c == ',' || c == ')') {
+        i_ = k;
+        return 0.0;
+      }
+      if (is_letter(c)) {
+        refuse(CmdlineRefusal::not_a_number,
+               option_element_ == e_ ? s() : args_[option_element_] + " " + s());
+        i_ = n_;
+        return 0.0;
+      }
+    }
+    if (k >= n_) {
       i_ = n_;
       return 0.0;
     }
-    const int len = num_span(std::string_view(s_).substr(k));
-    const double v = num_atof(std::string_view(s_).substr(k, len ? len : 1));
+    const int len = num_span(std::string_view(s()).substr(k));
+    const double v = num_atof(std::string_view(s()).substr(k, len ? len : 1));
     i_ = k + (len ? len : 1);
     return v;
   }
 
-  // The number after the next ","; 0 (cursor unchanged) when there is no ",".
+  // The number after the next "," of this element (or of the next one when it starts with ","); 0 with the
+  // cursor unchanged when there is none.
   double next_number() {
-    const auto comma = s_.find(',', i_);
-    if (comma == std::string::npos) return 0.0;
+    auto comma = s().find(',', i_);
+    if (comma == std::string::npos) {
+      if (!rest_is_blank() || e_ + 1 >= args_.size() || args_[e_ + 1].empty() || args_[e_ + 1][0] != ',')
+        return 0.0;
+      enter(e_ + 1);
+      comma = 0;
+    }
     i_ = static_cast<int>(comma) + 1;
     return number();
   }
@@ -107,30 +183,24 @@ class Parser {
     if (at(i_) == '(') ++i_;
     for (int k = 0; k < count; ++k) out[k] = k == 0 ? number() : next_number();
     int k = i_;
-    while (k < n_ && is_blank(s_[k])) ++k;
+    while (k < n_ && is_blank(s()[k])) ++k;
     if (at(k) == ')') i_ = k + 1;
   }
 
   // Options that end with a number end the parse when no blank follows them.
   void end_unless_blank() {
-    if (i_ < n_ && !is_blank(s_[i_])) stop_ = true;
+    if (i_ < n_ && !is_blank(s()[i_])) stop_ = true;
   }
 
-  // A quoted name, or the text up to the next blank (or one of the extra stop characters).
+  // An option's name: the rest of this element up to one of the stop characters, or, when the element ends
+  // here, the next element (up to a stop character). Taken as it stands: quotes and blanks are part of it.
   std::string name(const char* stops = "") {
-    while (i_ < n_ && is_blank(s_[i_])) ++i_;
-    if (at(i_) == '"') {
-      const auto close = s_.find('"', i_ + 1);
-      const int end = close == std::string::npos ? n_ : static_cast<int>(close);
-      std::string out = s_.substr(i_ + 1, end - i_ - 1);
-      i_ = end < n_ ? end + 1 : n_;
-      return out;
-    }
+    while (i_ < n_ && is_blank(s()[i_])) ++i_;
+    if (!value_element()) return {};
     const int start = i_;
-    while (i_ < n_ && !is_blank(s_[i_]) &&
-           !std::char_traits<char>::find(stops, std::char_traits<char>::length(stops), s_[i_]))
+    while (i_ < n_ && !std::char_traits<char>::find(stops, std::char_traits<char>::length(stops), s()[i_]))
       ++i_;
-    return s_.substr(start, i_ - start);
+    return s().substr(start, i_ - start);
   }
 
   // A workpiece name: ".DMF" appended unless it names a DMF, DMFZ, STL or a loader plug-in's file.
@@ -243,7 +313,8 @@ class Parser {
         break;
       case 'X':
         ++i_;
-        while (i_ < n_ && is_blank(s_[i_])) ++i_;
+        while (i_ < n_ && is_blank(s()[i_])) ++i_;
+        if (i_ >= n_ && e_ + 1 < args_.size() && !is_option_text(args_[e_ + 1])) enter(e_ + 1);
         x_option();
         break;
       default:
@@ -263,6 +334,8 @@ class Parser {
         b.box_max[k] = v[k];
         b.box_min[k] = v[k + 3];
       }
+      for (int k = 0; k < 3; ++k)
+        if (b.box_max[k] < b.box_min[k]) refuse(CmdlineRefusal::box_reversed, std::string(1, "XYZ"[k]));
       b.work_file.clear();
       b.box_given = 1;
       b.work_requested = 1;
@@ -303,12 +376,23 @@ class Parser {
     }
   }
 
+  // The output file. Without a name, or with the name of a folder, the output is refused: nothing would be
+  // written but a hidden ".DMF".
   void output_option() {
+    if (rest_is_blank() && (e_ + 1 >= args_.size() || is_option_text(args_[e_ + 1]))) {
+      i_ = n_;
+      return refuse(CmdlineRefusal::output_missing, "");
+    }
     std::string out = name(",");
+    std::error_code ec;
+    if (out.empty() || out.back() == '/' || std::filesystem::is_directory(path_to_native(out), ec)) {
+      i_ = n_;
+      return refuse(CmdlineRefusal::output_folder, out);
+    }
     std::string suffix;
     if (at(i_) == ',') {
       ++i_;
-      while (i_ < n_ && !is_blank(s_[i_])) suffix.push_back(static_cast<char>(up(s_[i_++])));
+      while (i_ < n_ && !is_blank(s()[i_])) suffix.push_back(static_cast<char>(up(s()[i_++])));
     }
     int kind;
     if (ends_with_nocase(out, ".STL")) {
@@ -517,17 +601,18 @@ class Parser {
   }
 
   void skip_token() {
-    while (i_ < n_ && !is_blank(s_[i_])) ++i_;
+    while (i_ < n_ && !is_blank(s()[i_])) ++i_;
   }
 
+  // The rest of the element is one file argument, taken whole.
   void file_argument() {
-    const bool quoted = s_[i_] == '"';
-    const int start = i_;
-    std::string arg = name();
-    classify(arg, start, quoted, 0);
+    const bool whole = i_ == 0;
+    std::string arg = s().substr(i_);
+    i_ = n_;
+    classify(arg, whole, 0);
   }
 
-  void classify(const std::string& arg, int start, bool quoted, int depth) {
+  void classify(const std::string& arg, bool whole, int depth) {
     if (ends_with_nocase(arg, ".INI")) {
       if (!b.settings_given) b.settings_file = arg, b.settings_given = 1;
     } else if (ends_with_nocase(arg, ".CTC")) {
@@ -546,39 +631,46 @@ class Parser {
       // A shortcut is followed once (a symbolic link here); one that cannot be resolved is dropped.
       std::error_code ec;
       const auto target = std::filesystem::read_symlink(path_to_native(arg), ec);
-      if (!ec && depth == 0) classify(target.string(), start, true, depth + 1);
+      if (!ec && depth == 0) classify(target.string(), false, depth + 1);
     } else {
-      nc_program(arg, start, quoted);
+      nc_program(arg, whole);
     }
   }
 
-  void nc_program(std::string arg, int start, bool quoted) {
+  // The NC program. A name that does not exist may be one with blanks split into several elements: it is
+  // extended by the following file elements, one at a time, while it can still name a file. A name that is
+  // not found ends the parse; the name as given is kept for the message.
+  void nc_program(const std::string& arg, bool whole) {
     b.nc_requested = 1;
+    std::string candidate = arg;
+    std::size_t last = e_;
     for (;;) {
-      const std::string found = path_find_existing(arg);
+      const std::string found = path_find_existing(candidate);
       if (!found.empty()) {
         b.nc_path = found;
+        if (last != e_) enter(last);
+        i_ = n_;
         return;
       }
-      if (quoted || i_ >= n_) break;
-      // An unquoted name with blanks: extend it to the next blank and try again.
-      int k = i_;
-      while (k < n_ && is_blank(s_[k])) ++k;
-      if (k >= n_) break;
-      while (k < n_ && !is_blank(s_[k])) ++k;
-      i_ = k;
-      arg = s_.substr(start, i_ - start);
+      if (!whole || last + 1 >= args_.size() || is_option_text(args_[last + 1])) break;
+      const std::string& next = args_[last + 1];
+      const auto slash = candidate.rfind('/');
+      const std::size_t tail = candidate.size() - (slash == std::string::npos ? 0 : slash + 1);
+      if (candidate.size() + 1 + next.size() > kLongestPath ||
+          (next.find('/') == std::string::npos && tail + 1 + next.size() > kLongestFileName))
+        break;
+      candidate += ' ' + next;
+      ++last;
     }
     b.nc_path.clear();
     b.nc_missing_name = arg;
-    if (!quoted) {
-      stop_ = true;
-      i_ = n_;
-    }
+    stop_ = true;
   }
 
-  const std::string& s_;
-  int n_;
+  const std::vector<std::string>& args_;
+  std::size_t e_ = 0;
+  std::size_t option_element_ = 0;  // where the option being read began
+  int n_ = 0;
   int i_ = 0;
   bool stop_ = false;
 };
@@ -620,22 +712,50 @@ void validate() {
     g_no_display = 1;
   }
   b.no_display = g_no_display;
-  b.batch_pending = (b.work_requested || b.nc_requested || any_op) ? 1 : 0;
+  b.batch_pending =
+      (b.work_requested || b.nc_requested || any_op) && b.refusal == CmdlineRefusal::none ? 1 : 0;
 }
 
 }  // namespace
 
-std::string cmdline_join(const std::vector<std::string>& args) {
-  std::string text;
-  for (const auto& a : args) {
-    if (!text.empty()) text.push_back(' ');
-    if (a.find_first_of(" \t") != std::string::npos) {
-      text += '"' + a + '"';
-    } else {
-      text += a;
+std::vector<std::string> cmdline_split(const std::string& text) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_blank(text[i])) {
+      ++i;
+      continue;
     }
+    if (text[i] == '"') {
+      const auto close = text.find('"', i + 1);
+      const std::size_t end = close == std::string::npos ? text.size() : close;
+      args.push_back(text.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    args.push_back(text.substr(start, i - start));
   }
-  return text;
+  return args;
+}
+
+std::string cmdline_refusal_text(const BatchRequest& r) {
+  switch (r.refusal) {
+    case CmdlineRefusal::none:
+      return {};
+    case CmdlineRefusal::output_missing:
+      return ui_text("-O: the output file name is missing.", "-O: 出力ファイル名がありません。");
+    case CmdlineRefusal::output_folder:
+      return "-O " + r.refused_text +
+             ui_text(": this names a folder, not an output file.",
+                     ": フォルダです。出力ファイルではありません。");
+    case CmdlineRefusal::box_reversed:
+      return work_box_reversed_text(r.refused_text == "X" ? 0 : r.refused_text == "Y" ? 1 : 2);
+    case CmdlineRefusal::not_a_number:
+      return r.refused_text + ui_text(": not a number.", ": 数値ではありません。");
+  }
+  return {};
 }
 
 void cmdline_reset() {
@@ -643,9 +763,13 @@ void cmdline_reset() {
   g_no_display = 0;
 }
 
-void cmdline_parse(const std::string& text) {
+void cmdline_parse(const std::vector<std::string>& args) {
   cmdline_reset();
-  Parser parser(text);
+  Parser parser(args);
   parser.run();
   validate();
+}
+
+void cmdline_parse(const std::string& text) {
+  cmdline_parse(cmdline_split(text));
 }

@@ -38,6 +38,15 @@ struct DifferenceRequest {
   double offset = 0.0;   // offset of the basic model in mm
 };
 
+// Why the command line was refused; the program then does nothing but report it.
+enum class CmdlineRefusal {
+  none,
+  output_missing,  // -O without a file name
+  output_folder,   // -O naming a folder
+  box_reversed,    // a -D(...) box whose maximum lies below its minimum on an axis
+  not_a_number,    // a numeric option whose value is not a number ("NaN")
+};
+
 struct BatchRequest {
   std::string settings_file = "morvex.ini";
   int settings_given = 0;
@@ -106,6 +115,9 @@ struct BatchRequest {
   DifferenceRequest difference;
 
   int batch_pending = 0;
+
+  CmdlineRefusal refusal = CmdlineRefusal::none;  // the first refusal
+  std::string refused_text;                       // the value refused (the axis for a reversed box)
 };
 
 extern BatchRequest g_batch;
@@ -123,11 +135,20 @@ struct CmdlinePluginHooks {
 };
 extern CmdlinePluginHooks g_cmdline_plugins;
 
-// Joins the arguments after the program name into one command text, quoting those that hold blanks.
-std::string cmdline_join(const std::vector<std::string>& args);
+// Parses the arguments after the program name into g_batch (reset first) and g_no_display. Each element is
+// one file argument, taken whole, or holds options; an option whose element ends before its value takes the
+// next element. A bad value is recorded in g_batch.refusal.
+void cmdline_parse(const std::vector<std::string>& args);
 
-// Parses the command text into g_batch (reset first) and g_no_display.
+// Splits a command text at blanks into arguments; a double quote groups a name with blanks up to the next
+// one.
+std::vector<std::string> cmdline_split(const std::string& text);
+
+// Parses a command text: cmdline_parse(cmdline_split(text)).
 void cmdline_parse(const std::string& text);
+
+// The message of a refused command line (empty when it was not refused), in the current language.
+std::string cmdline_refusal_text(const BatchRequest& request);
 
 // Resets g_batch and g_no_display (tests).
 void cmdline_reset();

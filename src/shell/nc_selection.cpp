@@ -14,6 +14,7 @@
 #include "nc/check_run.h"
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/run_reports.h"
 #include "shell/ui_notify.h"
@@ -65,13 +66,13 @@ std::string resolve_command_line_name(const std::string& name) {
 
 void missing_program(const std::string& name) {
   g_nc_state.alarm = 101;
-  if (logging_batch()) {
-    log_open(g_settings.log_dir);
-    log_write(name + ui_text(" - The NC data does not exist.\n", " - NCデータが存在しません\n"));
+  const bool logging = logging_batch();
+  if (!logging && !g_no_display)
+    ui_message(ui_text("The NC data does not exist.", "NCデータが存在しません"), name);
+  batch_failed(BatchFailure::load, name, ui_text("The NC data does not exist.", "NCデータが存在しません"));
+  if (logging) {
     log_close();
     if (g_nc_selection_host.close_program) g_nc_selection_host.close_program();
-  } else {
-    ui_message(ui_text("The NC data does not exist.", "NCデータが存在しません"), name);
   }
 }
 

@@ -16,7 +16,10 @@
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
+#include "shell/app_signals.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
+#include "shell/ui_notify.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -133,6 +136,13 @@ void report_message(int end_code) {
   if (!g_run.message.empty() && g_run_ui.message) g_run_ui.message(g_run.message, g_nc_state.in.nc_path);
 }
 
+// The note of a logging run's entry when the run was aborted: by the abort key or by the signal named.
+std::string abort_log_text() {
+  const char* signal = app_signal_name();
+  if (!signal) return ui_text(" - Aborted (abort key).", " - 中断(中断キー)");
+  return ui_text(" - Aborted (", " - 中断(") + std::string(signal) + ")" + ui_text(".", "");
+}
+
 // The end code after a run that did not end normally: the first rule that applies.
 int end_code_after_interference() {
   const StepFacts& s = g_run.last_step;
@@ -200,6 +210,8 @@ void end_sequence() {
   }
   r.message.clear();
   if (code != kEndNormal && (mode <= 3 || code > 100)) report_message(code);
+  // A logging run ended by the abort key or a signal says so in its entry.
+  if (r.logging && r.abort && r.exit_code_minus_one) log_append(abort_log_text());
 
   write_required_line(r.abort, code);
   if (r.required_open) {
@@ -492,6 +504,7 @@ void run_command(int id) {
       // The NC program cannot be opened: say so and cut nothing.
       const bool english = (g_english != 0);
       const std::string text = english ? "The NC data does not exist." : "NCデータが存在しません。";
+      batch_mark_failed(BatchFailure::load);
       if (g_run.logging) {
         log_append(" - " + text);
       } else if (g_run_ui.message) {

@@ -140,9 +140,6 @@ void shell_wire(MainWindow* window) {
   w.english = [] { return g_english != 0; };
   w.message = [](const std::string& text, const std::string& caption) { ui_message(text, caption); };
   w.ask_yes_no = [](const std::string& text, const std::string& caption) { return ui_ask(text, caption); };
-  w.log_line = [](const std::string& line) {
-    if (log_open(g_settings.log_dir)) log_write(line);
-  };
   w.view_after_load = view_after_load;
   w.redraw = redraw_full;
   w.pump = ui_pump_messages;

@@ -152,14 +152,18 @@ bool work_pitch_valid(double work_pitch, double move_pitch, bool report) {
   return false;
 }
 
-int work_define_two_points(const double min[3], const double max[3]) {
+std::string work_box_reversed_text(int axis) {
   static const char* const kAxis[3] = {"X", "Y", "Z"};
+  const std::string en =
+      std::string("The maximum and the minimum of ") + kAxis[axis] + " value are reversed.";
+  const std::string ja = std::string(kAxis[axis]) + "値の最大最小が逆転しています";
+  return ui_text(en.c_str(), ja.c_str());
+}
+
+int work_define_two_points(const double min[3], const double max[3]) {
   for (int k = 0; k < 3; ++k) {
     if (!(max[k] > min[k])) {
-      const std::string en =
-          std::string("The maximum and the minimum of ") + kAxis[k] + " value are reversed.";
-      const std::string ja = std::string(kAxis[k]) + "値の最大最小が逆転しています";
-      ui_message(ui_text(en.c_str(), ja.c_str()), "MORVEX2000");
+      ui_message(work_box_reversed_text(k), "MORVEX2000");
       return 0;
     }
   }

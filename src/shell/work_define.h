@@ -43,6 +43,9 @@ struct OriginGeometry {
 };
 OriginGeometry work_origin_geometry(const OriginDefinition& d, double pitch, const double work_offset[3]);
 
+// The message for a box whose maximum is not above its minimum on the axis (0 X, 1 Y, 2 Z).
+std::string work_box_reversed_text(int axis);
+
 // Two-point definition of the box min..max: 1 on success; 0 with the message for reversed corners (X, then
 // Y, then Z) or "Memory over! Try again!". The bottom of the grid is min Z.
 int work_define_two_points(const double min[3], const double max[3]);

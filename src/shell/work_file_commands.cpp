@@ -15,6 +15,7 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/file_dialogs.h"
 #include "shell/work_define.h"
@@ -49,6 +50,31 @@ const char* tr(const char* en, const char* ja) {
 void message(const std::string& text, const std::string& caption) {
   if (host().message) host().message(text, caption);
 }
+
+// The load under way takes its name from the command line: its failure fails the batch.
+bool g_command_line_load = false;
+
+// The logging batch modes and the operations that log a missing workpiece instead of showing a message.
+bool logging_batch() {
+  return g_batch.run_mode >= 5 || g_batch.offset_kind != 0 || g_batch.paint_kind != 0 ||
+         g_batch.pen_removal != 0;
+}
+
+// A failed step of the batch (a command-line load, the command line's output): the batch fails with a log
+// entry naming the file; with a window outside the logging modes the message is shown as well.
+void batch_step_failed(BatchFailure kind, const std::string& file, const std::string& text,
+                       const std::string& caption) {
+  batch_failed(kind, file, caption == file ? text : caption + ": " + text);
+  if (!g_no_display && !logging_batch()) message(text, caption);
+}
+
+// The message of a failed load; a command-line load fails the batch with it.
+void load_failed(const std::string& file, const std::string& text, const std::string& caption) {
+  if (g_command_line_load)
+    batch_step_failed(BatchFailure::load, file, text, caption);
+  else
+    message(text, caption);
+}
 void clear_view() {
   if (host().clear_view) host().clear_view();
 }
@@ -71,28 +97,10 @@ bool is_dmf_name(const std::string& s) {
   return ends_with_nocase(s, ".DMF") || ends_with_nocase(s, ".DMFZ");
 }
 
-// The command line's file while a batch load or merge carries it out (empty otherwise).
-std::string g_batch_file;
-
-// The report of a failed load or merge: for the command line's file, in a run without display or a logging
-// batch mode, an entry "name - caption: text" of the log as for a missing file, and the failure noted for
-// the batch; otherwise the message.
-void load_failure(const std::string& text, const std::string& caption) {
-  if (g_batch_file.empty()) return message(text, caption);
-  g_work_file.load_failed = true;
-  if (!g_no_display && g_batch.run_mode < 5) return message(text, caption);
-  const std::string line = g_batch_file + " - " + caption + ": " + text + "\n";
-  if (host().log_line)
-    host().log_line(line);
-  else
-    log_write(line);
-  log_close();
-}
-
 // The message of a failed grid allocation.
-void memory_over() {
+void memory_over(const std::string& file) {
   const WorkMemoryMessage m = work_memory_message(english(), "Memory over! Try again!", "Work Size");
-  load_failure(m.text, m.caption);
+  load_failed(file, m.text, m.caption);
   clear_view();
 }
 
@@ -119,22 +127,12 @@ std::string resolve_command_line_name(const std::string& name) {
   return {};
 }
 
-// The missing-file report of a command-line load: a log line in the logging batch modes and for the offset,
-// paint and pen-removal operations, else the message.
+// The missing-file report of a command-line load: a log entry, and the message outside the logging batch
+// modes and the offset, paint and pen-removal operations.
 void report_missing(const std::string& name) {
-  const bool logging = g_batch.run_mode >= 5 || g_batch.offset_kind != 0 || g_batch.paint_kind != 0 ||
-                       g_batch.pen_removal != 0;
-  if (logging) {
-    const std::string line =
-        name + tr(" - The Work data does not exist.\n", " - 被切削材データが存在しません\n");
-    if (host().log_line)
-      host().log_line(line);
-    else
-      log_write(line);
-    log_close();
-  } else {
-    message(tr("The Work data does not exist.", "被切削材データが存在しません"), name);
-  }
+  batch_step_failed(BatchFailure::load, name,
+                    tr("The Work data does not exist.", "被切削材データが存在しません"), name);
+  if (logging_batch()) log_close();
 }
 
 void drop_basic_model() {
@@ -156,9 +154,9 @@ void raster_pump() {
   }
 }
 
-bool alloc_grid() {
+bool alloc_grid(const std::string& file) {
   if (work_grid_alloc(1)) return true;
-  memory_over();
+  memory_over(file);
   return false;
 }
 
@@ -171,12 +169,12 @@ void remember_folder(const std::string& path) {
 // Loads the DMF or DMFZ file (format 1) into the grid. False when the command ends.
 bool load_dmf(const std::string& path) {
   if (dmf_is_compressed(path) && !dmfz_available()) {
-    load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
+    load_failed(path, "Please run on Windows 8 or later.", "Compressed DMF?");
     clear_view();
     return false;
   }
   if (!dmf_is_compressed(path) && ends_with_nocase(path, ".DMFZ")) {
-    load_failure("Broken Data?", "Warning");
+    load_failed(path, "Broken Data?", "Warning");
     clear_view();
     return false;
   }
@@ -190,21 +188,21 @@ bool load_dmf(const std::string& path) {
     case DmfStatus::ok:
       break;
     case DmfStatus::no_memory:
-      memory_over();
+      memory_over(path);
       return false;
     case DmfStatus::cannot_open:
-      load_failure(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      load_failed(path, tr("The Work data does not exist.", "被切削材データが存在しません"), path);
       clear_view();
       return false;
     case DmfStatus::aborted:
       clear_view();
       return false;
     case DmfStatus::no_compression:
-      load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
+      load_failed(path, "Please run on Windows 8 or later.", "Compressed DMF?");
       clear_view();
       return false;
     default:
-      load_failure("Broken Data?", "Warning");
+      load_failed(path, "Broken Data?", "Warning");
       clear_view();
       return false;
   }
@@ -226,7 +224,7 @@ bool load_stl(const std::string& path) {
   int form = 0;
   const StlReadStatus s = stl_read_file(path, &form, facets);
   if (s == StlReadStatus::no_memory) {
-    memory_over();
+    memory_over(path);
     return false;
   }
   if (s == StlReadStatus::aborted) {
@@ -234,7 +232,7 @@ bool load_stl(const std::string& path) {
     return false;
   }
   if (s != StlReadStatus::ok || !stl_scan_bounds(facets)) {
-    load_failure("Data Destroyed!", "Data error");
+    load_failed(path, "Data Destroyed!", "Data error");
     clear_view();
     return false;
   }
@@ -242,11 +240,11 @@ bool load_stl(const std::string& path) {
   wait_cursor(true);
   work_select_pitch();
   if (!stl_size_grid(g_work_grid.pitch)) {
-    memory_over();
+    memory_over(path);
     return false;
   }
   select_tool_for_pitch();
-  if (!alloc_grid()) return false;
+  if (!alloc_grid(path)) return false;
   const bool progress = g_settings.progress_bar != 0;
   if (progress)
     progress_open(static_cast<unsigned>(std::min<std::size_t>(facets.size(), 0xFFFFFFFFu)), g_no_display != 0,
@@ -271,14 +269,14 @@ bool load_box() {
   const std::int32_t ny = work_points_for_span(g.box_max[1] - g.box_min[1], g.pitch);
   for (int k = 0; k < 3; ++k) g.work_min[k] = g.box_min[k];
   if (nx == 0 || ny == 0 || !work_grid_set_size(nx, ny, g.pitch)) {
-    memory_over();
+    memory_over("");
     return false;
   }
   select_tool_for_pitch();
   g.box_max[0] = g.work_max[0];
   g.box_max[1] = g.work_max[1];
   g.work_max[2] = g.box_max[2];
-  if (!alloc_grid()) return false;
+  if (!alloc_grid("")) return false;
   g.work_state = 0;
   work_after_load();
   work_clear_line_numbers();
@@ -294,12 +292,12 @@ void place_control_point() {
 
 // The end of every load command that got as far as a name.
 void finish_load() {
-  g_batch_file.clear();
   g_work_file.swing = false;
   g_work_file.press = false;
   g_load_rotation.on = 0;
   g_work_file.press_load.on = 0;
   if (!g_work_file.work_file.empty()) g_work_file.image_name = path_file_name(g_work_file.work_file, false);
+  g_command_line_load = false;
   wait_cursor(false);
 }
 
@@ -319,6 +317,7 @@ void work_file_reset() {
 
 int work_cmd_load(int command, WorkNameSource source) {
   WorkFileState& st = g_work_file;
+  g_command_line_load = source == WorkNameSource::command_line;
   st.swing = command == kCmdWorkLoadSwing;
   st.press = command == kCmdWorkLoadPress;
   if (st.swing) g_load_rotation.on = 1;
@@ -333,7 +332,6 @@ int work_cmd_load(int command, WorkNameSource source) {
     if (st.swing) g_load_rotation = g_batch.load_rotation;
     if (st.press) st.press_load = g_batch.press;
     st.open_failed = false;
-    st.load_failed = false;
     if (!st.work_file.empty()) {
       const std::string found = resolve_command_line_name(st.work_file);
       if (found == "\x01") {
@@ -348,7 +346,6 @@ int work_cmd_load(int command, WorkNameSource source) {
         return 0;
       }
       st.work_file = found;
-      g_batch_file = found;
     }
   } else {
     dlg.ok_swing = st.swing;
@@ -452,33 +449,44 @@ void work_colour(std::uint8_t rgb[3]) {
   rgb[2] = static_cast<std::uint8_t>(color_blue(c));
 }
 
+// The save under way writes the command line's output: its failure fails the batch.
+bool g_command_line_save = false;
+
+// The message of a failed write; the command line's output fails the batch with it, naming the file.
+void write_failed(const std::string& path, const std::string& text, const std::string& caption) {
+  if (g_command_line_save)
+    batch_step_failed(BatchFailure::output, path, text, caption);
+  else
+    message(text, caption);
+}
+
 // The messages of a failed write; true when it succeeded.
-bool report_write(int result) {
+bool report_write(int result, const std::string& path) {
   if (result == 1) return true;
   // An abort asked for it: the old file stands, nothing to tell.
   if (result == kFileWriteAborted) return false;
   if (result == -9)
-    message("Please close some applications and try again!", "Resource Over!");
+    write_failed(path, "Please close some applications and try again!", "Resource Over!");
   else
-    message("Write Error", "Disk Over?");
+    write_failed(path, "Write Error", "Disk Over?");
   return false;
 }
 
 // Writes the grid as DMF, or as DMFZ when compressed.
 int write_dmf(const std::string& path, bool compressed) {
   if (compressed && !dmfz_available()) {
-    message("Please run on Windows 8 or later.", "Compress DMF?");
+    write_failed(path, "Please run on Windows 8 or later.", "Compress DMF?");
     return 0;
   }
-  return report_write(dmf_write(path, g_settings.save_level, compressed)) ? 1 : 0;
+  return report_write(dmf_write(path, g_settings.save_level, compressed), path) ? 1 : 0;
 }
 
 int export_kind(int kind, const std::string& path) {
   std::uint8_t rgb[3];
   work_colour(rgb);
-  if (kind == kOutputVrmlElevation) return report_write(work_export_elevation_grid(path, rgb)) ? 1 : 0;
+  if (kind == kOutputVrmlElevation) return report_write(work_export_elevation_grid(path, rgb), path) ? 1 : 0;
   if (kind < kExportStlAscii || kind > kExportVrmlFaces) kind = kExportStlBinary;
-  return report_write(work_export_mesh(kind, path, rgb)) ? 1 : 0;
+  return report_write(work_export_mesh(kind, path, rgb), path) ? 1 : 0;
 }
 
 }  // namespace
@@ -488,6 +496,7 @@ int work_cmd_save(int kind, const std::string& output_name) {
   int result = 0;
   if (kind > 0) {
     wait_cursor(true);
+    g_command_line_save = true;
     std::string path = path_to_native(output_name);
     if (!path_has_separator(path)) path = path_join(path_to_native(g_settings.dmf_dir_as_read), path);
     if (ends_with_nocase(path, ".STL") || ends_with_nocase(path, ".WRL")) {
@@ -497,6 +506,7 @@ int work_cmd_save(int kind, const std::string& output_name) {
     } else if (kind < kOutputSaverSlot1) {
       result = write_dmf(path, ends_with_nocase(path, ".DMFZ"));
     }
+    g_command_line_save = false;
     wait_cursor(false);
     return result;
   }
@@ -524,17 +534,17 @@ bool load_model(const std::string& path, bool merging) {
     case ModelLoadStatus::no_memory: {
       const WorkMemoryMessage m =
           work_memory_message(english(), "Memory over!", merging ? "Merge Model" : "Basic Model");
-      load_failure(m.text, m.caption);
+      load_failed(path, m.text, m.caption);
       break;
     }
     case ModelLoadStatus::no_compression:
-      load_failure("Please run on Windows 8 or later.", "Compressed DMF?");
+      load_failed(path, "Please run on Windows 8 or later.", "Compressed DMF?");
       break;
     case ModelLoadStatus::broken:
-      load_failure("Data Destroyed!", "Data error");
+      load_failed(path, "Data Destroyed!", "Data error");
       break;
     case ModelLoadStatus::cannot_open:
-      load_failure(tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      load_failed(path, tr("The Work data does not exist.", "被切削材データが存在しません"), path);
       break;
     default:
       break;
@@ -574,14 +584,16 @@ int work_cmd_merge(int mode) {
   int result = 0;
   dlg.ok_merge = true;
   if (mode != 0) {
-    g_batch_file = st.merge_file;
-    if (load_model(st.merge_file, true)) {
+    // Only the command line merges without the dialog.
+    g_command_line_load = true;
+    const bool loaded = load_model(st.merge_file, true);
+    g_command_line_load = false;
+    if (loaded) {
       work_undo_save();
       model_merge_apply(mode);
       work_merge_free();
       result = 1;
     }
-    g_batch_file.clear();
   } else {
     std::string folder = path_to_native(g_settings.dmf_dir), name = st.merge_file;
     if (dlg_open_definition_file(kFileDialogWork, english(), &folder, &name)) {

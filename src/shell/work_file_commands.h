@@ -28,8 +28,7 @@ struct WorkFileHost {
   std::function<bool()> english;  // the English texts are in use (unset: g_english)
   std::function<void(const std::string& text, const std::string& caption)> message;  // topmost message box
   std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
-  std::function<void(const std::string& line)> log_line;  // a batch log entry (logging batch modes)
-  std::function<void()> clear_view;                       // fill the view with the background
+  std::function<void()> clear_view;  // fill the view with the background
   std::function<void(bool on)> wait_cursor;
   std::function<void()> raise_window;                  // a drop brings the main window to the front
   std::function<void(bool enabled)> work_menu_items;   // the items that need a workpiece
@@ -55,8 +54,7 @@ struct WorkFileState {
   bool swing = false, press = false;
   PressLoad press_load;
   bool drop_pending = false;       // a drop stored the name
-  bool open_failed = false;        // the last command-line load found no file (the batch driver ends then)
-  bool load_failed = false;        // the command line's workpiece or merge model was found but not loaded
+  bool open_failed = false;        // the last command-line load found no file
   bool start_point_given = false;  // the command line gave a start point (consumed by the next load)
   std::string basic_model_path;
   bool fixed_basic_model = false;  // the settings named a basic model

@@ -36,14 +36,14 @@ entries=$(grep -c . morvex.log)
 grep -q "：line.nc$" morvex.log || fail "log entry: $(cat morvex.log)"
 grep -q " - " morvex.log && fail "a normal run logs no message"
 
-# Missing inputs end the program with a log line and exit status 0.
+# Missing inputs end the program with a log line and exit status 2.
 rm -f morvex.log
 timeout 30 "$morvex" -X6 -D nothere.dmf line.nc; status=$?
-[ $status -eq 0 ] || fail "missing work: exit $status"
+[ $status -eq 2 ] || fail "missing work: exit $status"
 grep -q "nothere.dmf - The Work data does not exist." morvex.log || fail "missing work log: $(cat morvex.log)"
 rm -f morvex.log
 timeout 30 "$morvex" -X6 nothere.nc; status=$?
-[ $status -eq 0 ] || fail "missing NC: exit $status"
+[ $status -eq 2 ] || fail "missing NC: exit $status"
 grep -q "nothere.nc - The NC data does not exist." morvex.log || fail "missing NC log: $(cat morvex.log)"
 
 # A program in inches (G20) stops at its NC alarm instead of being cut 25.4 times too small, in the run and in

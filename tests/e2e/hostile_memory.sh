@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Workpiece files that claim more than memory or their own size: each is refused within seconds with its
-# message in morvex.log and exit status 1; a refused workpiece writes no output. A uniform file of billions
+# message in morvex.log and exit status 2; a refused workpiece writes no output. A uniform file of billions
 # of points is honest and merges without taking its claimed size.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
 set -u
@@ -39,7 +39,7 @@ while IFS='|' read -r name args message output; do
   rm -f morvex.log out.dmf
   # shellcheck disable=SC2086
   timeout 20 "$morvex" $args -O out.dmf; status=$?
-  [ $status -eq 1 ] || fail "$name: exit $status"
+  [ $status -eq 2 ] || fail "$name: exit $status"
   [ "$output" = no ] && [ -e out.dmf ] && fail "$name: output written"
   grep -qF -- "$message" morvex.log || fail "$name: log $(cat morvex.log 2>/dev/null)"
 done <<'CASES'

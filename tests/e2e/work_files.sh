@@ -38,12 +38,12 @@ if [ -d "$shared/stl" ]; then
 else
   broken=(cut.stl)
 fi
-# The broken ones write nothing, log their message and end with status 1.
+# The broken ones write nothing, log their message and end with status 2.
 printf 'solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n' > cut.stl
 for f in "${broken[@]}"; do
   rm -f out.dmf morvex.log
   timeout 30 "$morvex" -D "$f" -O out.dmf; status=$?
-  [ $status -eq 1 ] || fail "$f: exit $status"
+  [ $status -eq 2 ] || fail "$f: exit $status"
   [ -e out.dmf ] && fail "$f: output written"
   grep -q "Data Destroyed!" morvex.log || fail "$f: no message ($(cat morvex.log))"
 done

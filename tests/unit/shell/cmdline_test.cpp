@@ -132,7 +132,8 @@ TEST(Cmdline, NcNamesWithBlanksAndMissingPrograms) {
   const std::string prog = dir.write("my prog.nc", "M30\n").string();
   const std::string unquoted = dir.path().string() + "/my prog.nc";
   EXPECT_EQ(parse("/X2 " + unquoted).nc_path, prog);
-  EXPECT_EQ(parse(cmdline_join({"/X2", prog})).nc_path, prog);
+  cmdline_parse(std::vector<std::string>{"/X2", prog});
+  EXPECT_EQ(g_batch.nc_path, prog);
 
   const auto& missing = parse("/X6 nothere.nc /O x.dmf");
   EXPECT_EQ(missing.nc_requested, 1);
@@ -178,4 +179,63 @@ TEST(Cmdline, RootPathsAreFilesNotOptions) {
   EXPECT_EQ(b.run_mode, 2);
   // A settings file under an existing root folder that does not exist yet is still a path.
   EXPECT_EQ(parse("/tmp/none-4711/x.ini").settings_file, "/tmp/none-4711/x.ini");
+}
+
+TEST(Cmdline, AnArgumentIsNeverSplitIntoOptions) {
+  // One file argument that looks like a quoted command line stays one workpiece name.
+  const std::string hostile = "x y\" -O other.dmf -D \"stock.dmf";
+  cmdline_parse(std::vector<std::string>{"-X6", hostile, "p.nc"});
+  EXPECT_EQ(g_batch.output_kind, kOutputNone);
+  EXPECT_TRUE(g_batch.output_file.empty());
+  EXPECT_EQ(g_batch.work_file, hostile);
+  // As an option's value it is one name too.
+  cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-O", hostile + ".dmf"});
+  EXPECT_EQ(g_batch.output_file, hostile + ".dmf");
+  EXPECT_EQ(g_batch.work_file, "w.dmf");
+}
+
+TEST(Cmdline, MissingNcProgramKeepsOnlyItsOwnName) {
+  const auto& b = parse("/X6 nothere.nc /D w.dmf /O x.dmf");
+  EXPECT_TRUE(b.nc_path.empty());
+  EXPECT_EQ(b.nc_missing_name, "nothere.nc");
+}
+
+TEST(Cmdline, BadValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    CmdlineRefusal refusal;
+    const char* refused;
+  } cases[] = {
+      {{"-D", "w.dmf", "-O"}, CmdlineRefusal::output_missing, ""},
+      {{"-D", "w.dmf", "-O", "-X6"}, CmdlineRefusal::output_missing, ""},
+      {{"-D", "w.dmf", "-O", "/tmp"}, CmdlineRefusal::output_folder, "/tmp"},
+      {{"-D", "w.dmf", "-O", "out/"}, CmdlineRefusal::output_folder, "out/"},
+      {{"-D(10,10,-5,0,0,0)", "-O", "o.dmf"}, CmdlineRefusal::box_reversed, "Z"},
+      {{"-D(-1,10,5,0,0,0)", "-O", "o.dmf"}, CmdlineRefusal::box_reversed, "X"},
+      {{"-XOZ", "NaN", "-D", "w.dmf", "-O", "7.dmf"}, CmdlineRefusal::not_a_number, "-XOZ NaN"},
+      {{"-S(nan,1,2)"}, CmdlineRefusal::not_a_number, "-S(nan,1,2)"},
+      {{"-D", "w.dmf", "-O", "o.dmf"}, CmdlineRefusal::none, ""},
+      {{"-XOZ", "-1.5", "-D", "w.dmf", "-O", "o.dmf"}, CmdlineRefusal::none, ""},
+  };
+  for (const auto& c : cases) {
+    cmdline_parse(c.args);
+    EXPECT_EQ(g_batch.refusal, c.refusal) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(g_batch.refused_text, c.refused) << c.args.back();
+    if (c.refusal != CmdlineRefusal::none) {
+      EXPECT_EQ(g_batch.batch_pending, 0) << c.args.back();
+    }
+  }
+  // A NaN is not read on into the next argument.
+  cmdline_parse(std::vector<std::string>{"-XOZ", "NaN", "-D", "w.dmf", "-O", "7.dmf"});
+  EXPECT_EQ(g_batch.offset_value, 0.0f);
+  cmdline_parse(std::vector<std::string>{"-XOZ", "-1.5", "-D", "w.dmf", "-O", "o.dmf"});
+  EXPECT_FLOAT_EQ(g_batch.offset_value, -1.5f);
+}
+
+TEST(Cmdline, ManyMissingNamesEndTheParseAtTheFirst) {
+  std::vector<std::string> args{"-X6"};
+  for (int i = 0; i < 10000; ++i) args.push_back("none-" + std::to_string(i));
+  cmdline_parse(args);
+  EXPECT_EQ(g_batch.nc_missing_name, "none-0");
+  EXPECT_EQ(g_batch.nc_requested, 1);
 }

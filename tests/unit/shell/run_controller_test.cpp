@@ -7,6 +7,7 @@
 
 #include "common/controller_def.h"
 #include "common/language.h"
+#include "common/log.h"
 #include "common/machine_def.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -187,6 +188,8 @@ TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   g_batch.exit_code_switch = 1;
   run(kSlot);
   EXPECT_EQ(g_run.end_code, 103);
+  // The run's entry is whole once the log is closed (the batch driver ends it).
+  log_close();
   const std::string log = read_file("morvex.log");
   EXPECT_NE(log.find(g_nc_state.in.nc_path + "(0) - Start Code(%) is Not Found !"), std::string::npos) << log;
 }
@@ -208,6 +211,7 @@ TEST_F(RunTest, LoggedNcAlarmNamesTheLineThatRaisedIt) {
     g_batch.run_mode = 6;
     run(c.program);
     EXPECT_GT(g_run.end_code, 100) << c.program;
+    log_close();
     const std::string entry = read_file("morvex.log").substr(logged);
     EXPECT_NE(entry.find(c.entry), std::string::npos) << c.program << "\n" << entry;
   }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/log.h"
 #include "common/paths.h"
 #include "common/settings.h"
+#include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/file_dialog_qt.h"
 #include "shell/file_dialogs.h"
@@ -21,7 +23,7 @@ namespace {
 
 struct Recorder {
   std::vector<std::string> messages;  // "text|caption"
-  std::vector<std::string> logs, sounds;
+  std::vector<std::string> sounds;
   int menu_enabled = 0;
   bool answer = false;
   bool dialog_ok = true;
@@ -47,13 +49,14 @@ class WorkFileCommands : public ::testing::Test {
     g_settings = Settings{};
     g_settings.dmf_dir = dir.path().string();
     g_settings.dmf_dir_as_read = dir.path().string();
+    g_settings.log_dir = dir.path().string();
+    batch_status_reset();
     g_file_dialog_runner = fake_dialog;
     g_work_file_host = WorkFileHost{};
     g_work_file_host.english = [] { return true; };
     g_work_file_host.message = [](const std::string& t, const std::string& c) {
       rec->messages.push_back(t + "|" + c);
     };
-    g_work_file_host.log_line = [](const std::string& l) { rec->logs.push_back(l); };
     g_work_file_host.ask_yes_no = [](const std::string&, const std::string&) { return rec->answer; };
     g_work_file_host.work_menu_items = [](bool on) { rec->menu_enabled += on ? 1 : 0; };
     g_work_file_host.play_sound = [](const char* s, bool) { rec->sounds.push_back(s); };
@@ -80,7 +83,24 @@ class WorkFileCommands : public ::testing::Test {
     g_work_file_host = WorkFileHost{};
     work_file_reset();
     g_no_display = 0;
+    batch_status_reset();
     rec = nullptr;
+  }
+
+  // The log's entries without their time stamps.
+  std::vector<std::string> log_entries() const {
+    std::vector<std::string> out;
+    const std::string text = test_support::read_file(dir.path() / "morvex.log");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      const std::size_t colon = line.find("\xEF\xBC\x9A");
+      out.push_back(colon == std::string::npos ? line : line.substr(colon + 3));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return out;
   }
 
   // A 6 x 4 workpiece with a cut, saved as name (compressed when asked).
@@ -170,8 +190,34 @@ TEST_F(WorkFileCommands, CommandLineNameThatDoesNotExist) {
   r.messages.clear();
   EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
   EXPECT_TRUE(r.messages.empty());
-  ASSERT_EQ(r.logs.size(), 1u);
-  EXPECT_EQ(r.logs[0], "nothing.dmf - The Work data does not exist.\n");
+  // Both loads fail the batch with an entry; the logging one shows no message.
+  EXPECT_EQ(log_entries(), std::vector<std::string>(2, "nothing.dmf - The Work data does not exist."));
+  EXPECT_EQ(batch_exit_status(), static_cast<int>(BatchFailure::load));
+}
+
+TEST_F(WorkFileCommands, BatchLoadAndSaveFailuresNameTheFileInTheLog) {
+  const std::string plain = save_sample("plain.DMFZ", false);
+  g_no_display = 1;
+  g_work_file.work_file = plain;
+  EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(batch_exit_status(), static_cast<int>(BatchFailure::load));
+
+  batch_status_reset();
+  g_work_file.work_file = save_sample("w.dmf", false);
+  ASSERT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 1);
+  // A folder that cannot exist: a path under a regular file fails for every user.
+  const std::string out = (dir.path() / "w.dmf" / "out.dmf").string();
+  EXPECT_EQ(work_cmd_save(kOutputWorkFile, out), 0);
+  EXPECT_EQ(batch_exit_status(), static_cast<int>(BatchFailure::output));
+  EXPECT_EQ(log_entries(), (std::vector<std::string>{plain + " - Warning: Broken Data?",
+                                                     out + " - Disk Over?: Write Error"}));
+  // A load chosen in a dialog fails nothing.
+  batch_status_reset();
+  g_no_display = 0;
+  g_work_file.work_file = plain;
+  EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::drop), 0);
+  EXPECT_EQ(batch_exit_status(), 0);
 }
 
 TEST_F(WorkFileCommands, ProgramFolderCopyIsUsedOnlyWhenTheUserAgrees) {
@@ -298,6 +344,10 @@ TEST_F(WorkFileCommands, MergeFromTheCommandLine) {
   EXPECT_FLOAT_EQ(g.z[23], 3.0f);  // 5 - 2.3 = 2.7: the workpiece stays
   EXPECT_EQ(g.merge_z, nullptr);
   EXPECT_FALSE(g_file_dialog_state.ok_merge);
+
+  g_work_file.merge_file = (dir.path() / "absent.dmf").string();
+  EXPECT_EQ(work_cmd_merge(1), 0);
+  EXPECT_EQ(batch_exit_status(), static_cast<int>(BatchFailure::load));
 }
 
 TEST_F(WorkFileCommands, PlantedSharedObjectIsNamedNotMemoryOver) {
@@ -328,10 +378,10 @@ TEST_F(WorkFileCommands, CommandLineLoadBeyondTheMemoryIsLoggedWithTheFigures) {
   g_work_file.work_file = huge.string();
   EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
   EXPECT_TRUE(r.messages.empty());
-  ASSERT_EQ(r.logs.size(), 1u);
-  EXPECT_EQ(r.logs[0],
-            huge.string() +
-                " - Work Size: Memory over! Try again! (33570.7 MB needed, at most 64.0 MB may be used)\n");
-  EXPECT_TRUE(g_work_file.load_failed);
+  EXPECT_EQ(log_entries(),
+            (std::vector<std::string>{
+                huge.string() +
+                " - Work Size: Memory over! Try again! (33570.7 MB needed, at most 64.0 MB may be used)"}));
+  EXPECT_EQ(batch_exit_status(), static_cast<int>(BatchFailure::load));
   EXPECT_FALSE(g_work_file.open_failed);
 }
