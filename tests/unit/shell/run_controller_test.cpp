@@ -234,6 +234,24 @@ TEST_F(RunTest, AbortWhilePausedEndsTheRun) {
   EXPECT_EQ(height(0, 5), -1.0f);
 }
 
+TEST_F(RunTest, PauseKeysActOnlyWhileTheRunWaitsForNobody) {
+  g_no_display = 0;
+  g_nc_state.in.stop_mode = 1;
+  g_settings.escape_key = kRunKeySpace;
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n");
+  ASSERT_TRUE(run_active());
+  EXPECT_FALSE(run_pause_key(kRunKeyEscape));
+  g_run.waiting = 1;
+  EXPECT_FALSE(run_pause_key('G'));
+  EXPECT_FALSE(run_pause_key(kRunKeySpace));
+  EXPECT_TRUE(run_active());
+  g_run.waiting = 0;
+  EXPECT_TRUE(run_pause_key(kRunKeySpace));
+  EXPECT_FALSE(run_active());
+  EXPECT_EQ(height(10, 5), 0.0f);
+  EXPECT_FALSE(run_pause_key('G'));
+}
+
 TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {
   // A full counter-clockwise circle of radius 6 about (5,5) at Z -1, then a clockwise quarter from (11,5) to
   // (5,-1) at Z -2: the quarter points of the circle are cut, its centre is not, and the clockwise quarter
