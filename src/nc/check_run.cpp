@@ -36,6 +36,17 @@ void widen(double min[3], double max[3], const double p[3]) {
   }
 }
 
+// A cutting point widens the cutting extents and, by the current tool's widest cutting radius around its
+// axis, the tool envelope.
+void widen_cutting(const double p[3]) {
+  NcCheckStats& st = g_nc_check;
+  widen(st.cut_min, st.cut_max, p);
+  const double r = std::max(g_current_tool.tool.diameter / 2.0, g_tool_profile.cutting_radius);
+  const double lo[3] = {p[0] - r, p[1] - r, p[2]}, hi[3] = {p[0] + r, p[1] + r, p[2]};
+  widen(st.tool_min, st.tool_max, lo);
+  widen(st.tool_min, st.tool_max, hi);
+}
+
 // Machine coordinates of a work point: + work origin, Z less the tool's shift.
 void to_machine(const double in[3], double out[3]) {
   const NcState& s = g_nc_state;
@@ -62,8 +73,8 @@ void add_extents(const NcMotion& m, bool cutting) {
   widen(st.path_min, st.path_max, a);
   widen(st.path_min, st.path_max, b);
   if (cutting) {
-    widen(st.cut_min, st.cut_max, a);
-    widen(st.cut_min, st.cut_max, b);
+    widen_cutting(a);
+    widen_cutting(b);
   }
 }
 
@@ -81,7 +92,7 @@ void add_control_point_extents(bool cutting) {
     double q[3];
     to_machine(p, q);
     widen(st.path_min, st.path_max, q);
-    if (cutting) widen(st.cut_min, st.cut_max, q);
+    if (cutting) widen_cutting(q);
   }
 }
 

@@ -63,8 +63,8 @@ void start_segment(TimeSegment& seg, const double from[3], double feed, double s
 
 void NcCheckStats::reset_extents() {
   for (int k = 0; k < 3; ++k) {
-    path_max[k] = cut_max[k] = -9999999.0;
-    path_min[k] = cut_min[k] = 9999999.0;
+    path_max[k] = cut_max[k] = tool_max[k] = -9999999.0;
+    path_min[k] = cut_min[k] = tool_min[k] = 9999999.0;
   }
 }
 

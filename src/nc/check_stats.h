@@ -21,6 +21,7 @@ constexpr int kCheckToolEntries = 200;
 struct NcCheckStats {
   double path_max[3], path_min[3];
   double cut_max[3], cut_min[3];
+  double tool_max[3], tool_min[3];   // tool envelope: the cutting extents widened by the tool radius in X, Y
   double rapid_length = 0;           // G00 moves
   double rapid_rate_length = 0;      // G00 moves and feed segments at or above the rapid feedrate
   double feed_length = 0;            // all feed segments

@@ -1,4 +1,5 @@
 #include "common/settings.h"
+#include "display/shade_ramps.h"
 #include "nc/nc_state.h"
 #include "shell/block_skip_dialog.h"
 #include "shell/command_dispatch.h"
@@ -7,6 +8,8 @@
 #include "shell/menus.h"
 #include "shell/sounds.h"
 #include "shell/window_title.h"
+#include "shell/work_file_commands.h"
+#include "workpiece/work_grid.h"
 
 namespace {
 
@@ -14,6 +17,22 @@ void set_check(int* mode, int value) {
   *mode = value;
   // The common tail refreshes the check marks (and with them the pause-check flag) first.
   menu_update_checks();
+  ui_update_title();
+}
+
+// Cells coloured by the cutting tool's pen (0) or by the side of the cut (1).
+void set_colour_mode(int mode) {
+  Settings& s = g_settings;
+  if ((s.color_mode != 0 ? 1 : 0) == mode) return;
+  s.color_mode = mode;
+  view_set_color_mode(mode);
+  const WorkFileHost& h = g_work_file_host;
+  if (g_work_grid.work_state != 0) {
+    if (h.redraw) h.redraw();
+    if (s.sound && h.play_sound) h.play_sound("workset", false);
+  }
+  menu_update_checks();
+  if (g_work_grid.work_state != 0) menu_enable_work_items();
   ui_update_title();
 }
 
@@ -45,6 +64,8 @@ void commands_options_register() {
   command_register_range(kCmdSaveLevel1, kCmdSaveLevel3,
                          [](int id, std::intptr_t) { g_settings.save_level = id - kCmdSaveLevel1 + 1; });
 
+  command_register_range(kCmdColourByPen, kCmdColourByDirection,
+                         [](int id, std::intptr_t) { set_colour_mode(id - kCmdColourByPen); });
   command_register(kCmdSound, [](int, std::intptr_t) { sound_toggle(); });
   command_register(kCmdBlockSkip, [](int, std::intptr_t) { block_skip_dialog_run(); });
   command_register(kCmdExit, [](int, std::intptr_t) {

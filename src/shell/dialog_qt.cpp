@@ -1,5 +1,7 @@
 #include "shell/dialog_qt.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -94,6 +96,17 @@ void QtDialog::build() {
       w->setGeometry(i.x, i.y, i.width, i.height);
       widgets_[id] = w;
     }
+  }
+  // A label's "&" marks its mnemonic: it is drawn underlined and moves the focus to the next item that takes
+  // it, as dialog texts do.
+  const auto& items = template_.items;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it->kind != DialogItemKind::label) continue;
+    auto next = std::find_if(it + 1, items.end(), [](const DialogItemTemplate& i) {
+      return i.kind != DialogItemKind::label && i.kind != DialogItemKind::group &&
+             i.kind != DialogItemKind::progress;
+    });
+    if (next != items.end()) static_cast<QLabel*>(widgets_[it->id])->setBuddy(widgets_[next->id]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -15,10 +16,13 @@
 #include "display/render.h"
 #include "display/shade_ramps.h"
 #include "display/view_setup.h"
+#include "platform/key_state.h"
 #include "platform/os_info.h"
 #include "shell/cmdline.h"
 #include "shell/menu_language.h"
 #include "shell/menus.h"
+#include "shell/run_controller.h"
+#include "shell/run_gate.h"
 #include "shell/startup_stubs.h"
 #include "shell/window_title.h"
 
@@ -233,6 +237,13 @@ void MainWindow::changeEvent(QEvent* event) {
   } else if (event->type() == QEvent::ActivationChange) {
     if (g_ready == 1 && isActiveWindow()) def_reload_changed();
   }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // Ctrl with Pause is Break, as in the run's key state.
+  const bool brk = event->key() == Qt::Key_Pause && (event->modifiers() & Qt::ControlModifier);
+  if (run_pause_key(brk ? kVkBreak : run_gate_key_code(event->key()))) return;
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -107,7 +107,11 @@ QAction* add_item(QMenu* menu, QAction* before, const MenuEntry& e) {
   a->setProperty("shortcut_text", QString::fromStdString(e.shortcut));
   if (in(kCheckable, e.id)) a->setCheckable(true);
   const int id = e.id;
-  QObject::connect(a, &QAction::triggered, a, [id] { main_command(id); });
+  QObject::connect(a, &QAction::triggered, a, [a, id] {
+    // A click toggles a checkable item by itself; the marks follow the settings alone (menu_update_checks).
+    if (a->isCheckable()) a->setChecked(!a->isChecked());
+    main_command(id);
+  });
   menu->insertAction(before, a);
   g_menu.actions[id] = a;
   return a;

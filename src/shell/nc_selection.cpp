@@ -89,8 +89,8 @@ int nc_define_optimum_workpiece() {
   const NcCheckStats& st = g_nc_check;
   double min[3], max[3];
   for (int k = 0; k < 3; ++k) {
-    min[k] = st.cut_min[k];
-    max[k] = st.cut_max[k];
+    min[k] = st.tool_min[k];
+    max[k] = st.tool_max[k];
   }
   std::copy(nc.start_point, nc.start_point + 3, nc.control_point);
   ctl_work_origin(nc.work_offset_index, nc.work_origin);
@@ -135,6 +135,8 @@ int nc_define_optimum_workpiece() {
   const int ny = work_points_for_span(max[1] - min[1], pitch);
   const double origin[3] = {min[0], min[1], min[2] - 10.0};
   if (!work_define_grid(origin, max[2] + g_settings.work_margin_mm[2], nx, ny)) return 0;
+  // A start point below the new top would put the tool into the block before its first move.
+  work_place_control_point(nc.control_point, 1, nullptr);
   if (g_nc_selection_host.view_after_define && !g_no_display) g_nc_selection_host.view_after_define();
   return 1;
 }

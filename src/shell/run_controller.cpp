@@ -542,6 +542,19 @@ void run_go() {
   run_command(kRunContinueBase + g_run.mode);
 }
 
+bool run_pause_key(int vk) {
+  if (!g_nc_state.in.run_paused || g_run.mode == 0 || g_run.waiting) return false;
+  if (vk == 'G') {
+    run_go();
+    return true;
+  }
+  if (vk == g_settings.escape_key) {
+    run_abort_paused();
+    return true;
+  }
+  return false;
+}
+
 void run_timer5_tick() {
   if (!g_nc_state.in.run_paused || g_run.mode == 0) return;
   g_run.pause_blink ^= 1;

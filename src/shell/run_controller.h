@@ -104,5 +104,9 @@ void run_timer5_tick();
 // The key G or the GO pane while a run is paused: continues it.
 void run_go();
 
+// A key pressed in the main window (vk a key-state code): while a run is paused and not waiting, G continues
+// it and the abort key ("ESCAPE KEY") aborts it. True when the key acted.
+bool run_pause_key(int vk);
+
 // Back to the start values (tests).
 void run_reset();

@@ -28,6 +28,7 @@
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
+#include "shell/window_title.h"
 #include "shell/commands_work_files.h"
 #include "shell/work_define.h"
 #include "shell/work_file_commands.h"
@@ -147,6 +148,7 @@ void shell_wire(MainWindow* window) {
 
   NcSelectionHost& n = g_nc_selection_host;
   n.view_after_define = view_after_load;
+  n.title = ui_update_title;
   n.close_program = close_window;
 
   RunUi& r = g_run_ui;

@@ -2,6 +2,9 @@
 #include <string>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -37,6 +40,24 @@ const char* qt_class_of(DialogItemKind kind) {
       return "QProgressBar";
   }
   return "";
+}
+
+// A dialog that only shows its template.
+class TemplateOnly : public DialogLogic {
+ public:
+  explicit TemplateOnly(int id) : id_(id) {}
+  int template_id() const override { return id_; }
+  void init(DialogItems&) override {}
+
+ private:
+  int id_;
+};
+
+// The text a label shows: a mnemonic marker is drawn as an underline only when the label has a buddy.
+QString shown_text(const QLabel* label) {
+  QString t = label->text();
+  if (label->buddy()) t.remove(QRegularExpression("&(?!&)"));
+  return t;
 }
 
 // Switches "/1" and "/5" on.
@@ -144,6 +165,41 @@ class DialogTest : public QObject {
     QCOMPARE(d.result(), 1);
     QCOMPARE(sw[7], std::uint8_t(1));
     QCOMPARE(sw[5], std::uint8_t(1));
+  }
+
+  void everyLabelShowsItsWholeText() {
+    const QStringList files = QDir(":/dialogs").entryList({"*.json"});
+    QVERIFY(!files.isEmpty());
+    QStringList bad;
+    for (const QString& file : files) {
+      const DialogTemplate* t = dialog_template(file.section('.', 0, 0).toInt());
+      QVERIFY2(t, qPrintable(file));
+      for (bool english : {false, true}) {
+        TemplateOnly logic(t->id);
+        QtDialog d(*t, logic);
+        d.start(english);
+        for (const DialogItemTemplate& i : t->items) {
+          auto* label = qobject_cast<QLabel*>(d.widget(i.id));
+          if (!label) continue;
+          const QString shown = shown_text(label);
+          if (shown.contains('&') || label->fontMetrics().horizontalAdvance(shown) > label->width())
+            bad << QString("%1 item %2: \"%3\"").arg(file).arg(i.id).arg(shown);
+        }
+      }
+    }
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join("; ")));
+  }
+
+  void labelMnemonicFocusesTheFieldAfterIt() {
+    const DialogTemplate* t = dialog_template(139);
+    TemplateOnly logic(139);
+    QtDialog d(*t, logic);
+    d.start(true);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.widget(1402)->setFocus();
+    QTest::keyClick(&d, Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), d.widget(1405));
   }
 
   void qtDialogEscapeIsCancel() {

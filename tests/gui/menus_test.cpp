@@ -101,6 +101,26 @@ class MenusTest : public QObject {
     QCOMPARE(seen, std::vector<int>{32794});
   }
 
+  void colourModeItemsAreExclusiveAndAClickChangesNoMarkByItself() {
+    QMainWindow w;
+    menu_build(w.menuBar());
+    menu_update_checks();
+    QVERIFY(menu_checked(32843) && !menu_checked(32844));
+    menu_action(32844)->trigger();
+    QCOMPARE(g_settings.color_mode, 1);
+    QVERIFY(!menu_checked(32843) && menu_checked(32844));
+    menu_action(32844)->trigger();
+    QVERIFY(!menu_checked(32843) && menu_checked(32844));
+    menu_action(32843)->trigger();
+    QCOMPARE(g_settings.color_mode, 0);
+    QVERIFY(menu_checked(32843) && !menu_checked(32844));
+    // An item whose command changes nothing keeps its mark.
+    command_register(32794, [](int, std::intptr_t) {});
+    const bool sound_mark = menu_checked(32794);
+    menu_action(32794)->trigger();
+    QCOMPARE(menu_checked(32794), sound_mark);
+  }
+
   void titleShowsEveryField() {
     TitleFacts f;
     f.english = true;

@@ -108,6 +108,27 @@ class RunGateTest : public QObject {
     QTRY_VERIFY(!window_->isVisible());
   }
 
+  void gAndTheAbortKeyActOnAPausedRun() {
+    g_nc_state.in.stop_mode = 1;
+    g_nc_state.in.nc_path =
+        dir_->write("stop.nc", "%\nG90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n").string();
+    const WorkGrid& g = g_work_grid;
+    const float& end_of_slot = g.z[g.index(30, 20)];  // X 10, Y 5
+    run_command(kCmdRunResult);
+    QVERIFY(run_active());
+    QTest::keyClick(window_->view_widget(), Qt::Key_G);
+    QVERIFY(!run_active());
+    QCOMPARE(g_run.end_code, 0);
+    QCOMPARE(end_of_slot, -1.0f);
+
+    make_block();
+    run_command(kCmdRunResult);
+    QVERIFY(run_active());
+    QTest::keyClick(window_->view_widget(), Qt::Key_Escape);
+    QVERIFY(!run_active());
+    QCOMPARE(g.z[g.index(30, 20)], 0.0f);
+  }
+
  private:
   void make_block() {
     work_grid_reset();

@@ -54,6 +54,25 @@ TEST_F(CheckRunTest, ArcsWidenTheExtentsByTheirBox) {
   EXPECT_NEAR(g_nc_check.cut_min[0], -10.0, 1e-9);
 }
 
+TEST_F(CheckRunTest, ToolEnvelopeWidensTheCuttingExtentsByTheToolRadius) {
+  ToolRecord& t = g_tool_tables.tools[2];
+  t.defined = 1;
+  t.type = kToolFlat;
+  t.diameter = 10;
+  tool_select(2, 0, 0.0);
+  ASSERT_EQ(check("G90G00X10.Y20.Z5.\nG01Z-2.F100\nG02X30.Y20.I10.J0.\nG00Z5.\nX90.\nM30\n", kCheckMinMax),
+            0);
+  const NcCheckStats& s = g_nc_check;
+  EXPECT_NEAR(s.tool_min[0], 5.0, 1e-9);
+  EXPECT_NEAR(s.tool_max[0], 35.0, 1e-9);
+  // The clockwise half circle passes over its centre at Y 30.
+  EXPECT_NEAR(s.tool_min[1], 15.0, 1e-9);
+  EXPECT_NEAR(s.tool_max[1], 35.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.tool_min[2], -2.0);
+  EXPECT_DOUBLE_EQ(s.tool_max[2], -2.0);
+  EXPECT_DOUBLE_EQ(s.cut_min[0], 10.0);
+}
+
 TEST_F(CheckRunTest, MissingStartCodeAndMissingFile) {
   g_controller.eor = '%';
   EXPECT_EQ(check("G01X10.F100\nM30\n"), kNcAlarmNoStartCode);

@@ -15,6 +15,7 @@
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "shell/cmdline.h"
+#include "shell/nc_selection.h"
 #include "support/test_support.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -265,6 +266,24 @@ TEST_F(RunTest, AbortWhilePausedEndsTheRun) {
   EXPECT_EQ(height(0, 5), -1.0f);
 }
 
+TEST_F(RunTest, PauseKeysActOnlyWhileTheRunWaitsForNobody) {
+  g_no_display = 0;
+  g_nc_state.in.stop_mode = 1;
+  g_settings.escape_key = kRunKeySpace;
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n");
+  ASSERT_TRUE(run_active());
+  EXPECT_FALSE(run_pause_key(kRunKeyEscape));
+  g_run.waiting = 1;
+  EXPECT_FALSE(run_pause_key('G'));
+  EXPECT_FALSE(run_pause_key(kRunKeySpace));
+  EXPECT_TRUE(run_active());
+  g_run.waiting = 0;
+  EXPECT_TRUE(run_pause_key(kRunKeySpace));
+  EXPECT_FALSE(run_active());
+  EXPECT_EQ(height(10, 5), 0.0f);
+  EXPECT_FALSE(run_pause_key('G'));
+}
+
 TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {
   // A full counter-clockwise circle of radius 6 about (5,5) at Z -1, then a clockwise quarter from (11,5) to
   // (5,-1) at Z -2: the quarter points of the circle are cut, its centre is not, and the clockwise quarter
@@ -326,4 +345,39 @@ TEST_F(RunTest, PassedOverStepsLeaveTheResultsOfCuttingEveryStep) {
   EXPECT_NE(passed_over.first.find("RAPID(G00):"), std::string::npos) << passed_over.first;
   EXPECT_EQ(passed_over.first, every_step.first);
   EXPECT_EQ(passed_over.second, every_step.second);
+}
+
+// The optimum workpiece of a program chosen without a workpiece: a slot with the D6 end mill and a hole with
+// the D8 drill on a part whose top lies above the start point (0,0,0).
+TEST_F(RunTest, OptimumWorkpieceHoldsTheToolsAndTheRunStartsAboveIt) {
+  work_grid_reset();
+  nc_selection_reset();
+  g_nc_selection.path = dir_.write("prog.nc",
+                                   "G90G00X20.Y30.\nG43H1Z40.\nZ31.\nG01Z28.F300\nX80.\nG00Z40.\n"
+                                   "T8M06\nG00X50.Y60.\nZ32.\nG01Z20.F150\nG00Z40.\nM30\n")
+                            .string();
+  ASSERT_EQ(nc_define_optimum_workpiece(), 1);
+  const WorkGrid& g = g_work_grid;
+  // The end mill reaches 3 mm beside its path, the drill 4 mm.
+  EXPECT_DOUBLE_EQ(g.work_min[0], 17.0);
+  EXPECT_DOUBLE_EQ(g.work_max[0], 83.0);
+  EXPECT_DOUBLE_EQ(g.work_min[1], 27.0);
+  EXPECT_DOUBLE_EQ(g.work_max[1], 64.0);
+  EXPECT_DOUBLE_EQ(g.work_min[2], 10.0);
+  EXPECT_DOUBLE_EQ(g.work_max[2], 28.0);
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 28.0);
+
+  g_nc_state.in.nc_path = g_nc_selection.path;
+  run_command(kCmdRunResult);
+  EXPECT_EQ(g_run.end_code, 0);
+  EXPECT_EQ(g_nc_state.alarm, 0);
+}
+
+TEST_F(RunTest, OptimumWorkpieceKeepsAStartPointAboveIt) {
+  work_grid_reset();
+  g_nc_state.control_point[2] = 100.0;
+  g_nc_selection.path = dir_.write("prog.nc", kSlot).string();
+  ASSERT_EQ(nc_define_optimum_workpiece(), 1);
+  EXPECT_DOUBLE_EQ(g_work_grid.work_max[2], -1.0);
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 100.0);
 }
