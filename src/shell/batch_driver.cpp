@@ -7,6 +7,7 @@
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
+#include "shell/work_difference_command.h"
 #include "shell/work_file_commands.h"
 #include "shell/work_offset_command.h"
 
@@ -60,6 +61,40 @@ int run_command_for(int mode) {
   }
 }
 
+// A workpiece operation of the command line failed: the reason goes to the log and no output is written.
+void batch_operation_failed(const std::string& why) {
+  BatchRequest& b = g_batch;
+  b.output_kind = 0;
+  const std::string line = why + "\n";
+  if (g_work_file_host.log_line)
+    g_work_file_host.log_line(line);
+  else
+    log_write(line);
+  log_close();
+}
+
+// The command line's difference painting against its basic model (-K).
+void batch_difference() {
+  const char* why = nullptr;
+  switch (work_cmd_difference(true)) {
+    case DifferenceResult::done:
+    case DifferenceResult::cancelled:
+      return;
+    case DifferenceResult::no_model:
+      why = ui_text("Difference painting: no basic model is given.", "差分塗り: 基本モデルがありません。");
+      break;
+    case DifferenceResult::model_failed:
+      why = ui_text("Difference painting: the basic model cannot be loaded.",
+                    "差分塗り: 基本モデルを読み込めません。");
+      break;
+    case DifferenceResult::failed:
+      why = ui_text("Difference painting failed.", "差分塗りに失敗しました。");
+      break;
+  }
+  const std::string& model = g_work_file.basic_model_path;
+  batch_operation_failed(model.empty() ? std::string(why) : model + " - " + why);
+}
+
 }  // namespace
 
 void batch_run() {
@@ -85,6 +120,10 @@ void batch_run() {
         batch_failed(BatchFailure::operation, b.merge_file,
                      ui_text("The merge failed.", "合成できませんでした。"));
       b.merge_mode = 0;
+    } else if (b.difference_requested &&
+               !(b.move_mode || b.rotate_kind || b.paint_kind || b.pen_removal || b.modifier_item)) {
+      batch_difference();
+      b.difference_requested = 0;
     } else {
       batch_failed(BatchFailure::operation, b.work_file,
                    ui_text("This workpiece operation is not available in this version.",

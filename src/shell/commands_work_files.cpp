@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "shell/menus.h"
 #include "shell/sounds.h"
+#include "shell/work_difference_command.h"
 #include "shell/work_file_commands.h"
 #include "shell/work_load_dialog_logic.h"
 #include "shell/work_offset_command.h"
@@ -34,6 +35,7 @@ void commands_work_files_register() {
                    [](int, std::intptr_t) { work_cmd_basic_model(g_work_file.drop_pending); });
   command_register(kCmdMerge, [](int, std::intptr_t mode) { work_cmd_merge(static_cast<int>(mode)); });
   command_register(kCmdWorkOffset, [](int, std::intptr_t code) { work_cmd_offset(static_cast<int>(code)); });
+  command_register(kCmdDifferencePaint, [](int, std::intptr_t) { work_cmd_difference(false); });
 }
 
 void work_file_host_install(MainWindow* window) {

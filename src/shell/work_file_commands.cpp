@@ -577,6 +577,12 @@ int work_cmd_basic_model(bool from_drop) {
   return 1;
 }
 
+bool work_load_basic_model() {
+  if (g_work_grid.basic_z) return true;
+  if (g_work_file.basic_model_path.empty() || g_work_grid.work_state == 0) return false;
+  return load_model(g_work_file.basic_model_path, false);
+}
+
 int work_cmd_merge(int mode) {
   WorkFileState& st = g_work_file;
   FileDialogState& dlg = g_file_dialog_state;

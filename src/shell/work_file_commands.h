@@ -81,5 +81,9 @@ int work_cmd_save(int kind, const std::string& output_name = {});
 // Basic model command 32851 (a drop stored the name: no dialog). Returns 1 when a model was loaded.
 int work_cmd_basic_model(bool from_drop);
 
+// Loads the named basic model (g_work_file.basic_model_path) unless it is in memory; a failure is reported.
+// True when the model is in memory afterwards.
+bool work_load_basic_model();
+
 // Merge command 32895: mode 0 interactive; 1 or -1 the command line's merge of g_work_file.merge_file.
 int work_cmd_merge(int mode);

@@ -1,5 +1,12 @@
 #include "shell/work_offset_command.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <thread>
+
+#include "platform/qt/sound.h"
+
 #include "common/message_pump.h"
 #include "common/progress.h"
 #include "common/settings.h"
@@ -27,8 +34,16 @@ void install_hooks() {
   g_offset_hooks.pump = [] { ui_pump_messages(); };
 }
 
-void play(const char* name, bool wait) {
-  if (g_settings.sound && g_work_file_host.play_sound) g_work_file_host.play_sound(name, wait);
+void play(const char* name, int how) {
+  if (g_settings.sound && g_run_ui.sound) g_run_ui.sound(name, how);
+}
+
+// The short pause between the working sound and the closing one; the window keeps painting meanwhile.
+void pause_ms(int ms) {
+  if (g_no_display || QCoreApplication::instance() == nullptr) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -55,7 +70,8 @@ int work_cmd_offset(int code) {
   install_hooks();
   if (g_work_file_host.wait_cursor) g_work_file_host.wait_cursor(true);
   work_undo_save();
-  if (g.work_state == 2 && p.shape != 2) {
+  const bool varied = g.work_state == 2;
+  if (varied && p.shape != 2) {
     const bool progress = g_settings.progress_bar != 0;
     if (progress)
       progress_open(static_cast<unsigned>(g.cells), g_no_display != 0, g_settings.progress_name,
@@ -73,8 +89,20 @@ int work_cmd_offset(int code) {
     work_shift_z(d);
   }
   if (g_work_file_host.wait_cursor) g_work_file_host.wait_cursor(false);
+  // The view turns about the new workpiece; the working sound plays to its end on a block, looped on a
+  // varied workpiece while the view is drawn, then the closing sound follows.
+  if (g_work_hooks.centre_view_on_model) g_work_hooks.centre_view_on_model();
+  if (g_settings.sound) {
+    play(d > 0 ? "welding" : "grinder2", varied ? kSoundLoop : kSoundSync);
+    std::this_thread::yield();
+  }
   if (g_work_file_host.redraw && !g_no_display) g_work_file_host.redraw();
-  play(d > 0 ? "weldoku" : "grindoff", false);
+  if (g_settings.sound) {
+    play(nullptr, -1);
+    pause_ms(200);
+    play(d > 0 ? "weldoku" : "grindoff", kSoundOnce);
+    std::this_thread::yield();
+  }
   // A partly offset workpiece (Escape) is still a changed one; the undo copy restores it.
   return 1;
 }

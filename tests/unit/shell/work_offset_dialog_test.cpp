@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <string>
+
 #include "shell/dialog_fake.h"
 #include "shell/dialog_template.h"
 #include "common/settings.h"
+#include "shell/run_controller.h"
+#include "shell/work_file_commands.h"
 #include "shell/work_offset_command.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -125,6 +131,29 @@ TEST_F(OffsetCommandTest, DialogChoosesTheOffsetAndCancelDoesNothing) {
   EXPECT_EQ(work_cmd_offset(0), 0);
   work_undo_swap();
   EXPECT_FLOAT_EQ(g.z[g.index(3, 2)], 10.0f) << "the undo copy holds the workpiece before the offset";
+}
+
+TEST_F(OffsetCommandTest, CentresTheViewAndPlaysItsSoundsInOrder) {
+  static std::vector<std::string> events;
+  events.clear();
+  g_settings.sound = 1;
+  g_run_ui.sound = [](const char* name, int how) {
+    events.push_back(std::string(name ? name : "-") + " " + std::to_string(how));
+  };
+  g_work_hooks.centre_view_on_model = [] { events.push_back("centre"); };
+  g_work_file_host.redraw = [] { events.push_back("redraw"); };
+  g_settings.offset_value_mm = 1.0f;
+  ASSERT_EQ(work_cmd_offset(11), 1);  // a block: the working sound plays to its end
+  g_work_grid.z[0] = 5.0f;
+  g_work_grid.work_state = 2;
+  g_settings.offset_value_mm = -0.5f;
+  ASSERT_EQ(work_cmd_offset(1), 1);  // a varied workpiece: looped while the view is drawn
+  const std::vector<std::string> want = {"centre", "welding 0",  "redraw", "- -1", "weldoku 1",
+                                         "centre", "grinder2 2", "redraw", "- -1", "grindoff 1"};
+  EXPECT_EQ(events, want);
+  g_run_ui.sound = nullptr;
+  g_work_hooks.centre_view_on_model = nullptr;
+  g_work_file_host.redraw = nullptr;
 }
 
 }  // namespace

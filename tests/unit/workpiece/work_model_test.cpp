@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/test_support.h"
 #include "workpiece/dmf.h"
 #include "workpiece/stl_export.h"
@@ -62,6 +64,26 @@ TEST_F(WorkModel, BasicModelFromDmfDirectOrResampled) {
   EXPECT_EQ(model_load((dir.path() / "x.obj").string(), false), ModelLoadStatus::unknown_format);
   EXPECT_EQ(model_load((dir.path() / "none.dmf").string(), false), ModelLoadStatus::cannot_open);
   EXPECT_EQ(g_work_grid.basic_z, nullptr);
+}
+
+TEST_F(WorkModel, CompressedModelHalfAPitchOffIsResampledInMemory) {
+  make_grid(5, 5, 4.0f, 10.5, 10);
+  const auto shifted = (dir.path() / "half.dmfz").string();
+  ASSERT_EQ(dmf_write(shifted, 1, true), 1);
+  make_grid(5, 5, 0.0f, 10, 10);
+  // The file is unpacked in memory: nothing appears in the current folder.
+  const auto here = std::filesystem::current_path();
+  test_support::TempDir cwd;
+  std::filesystem::current_path(cwd.path());
+  const ModelLoadStatus s = model_load(shifted, false);
+  const bool empty = std::filesystem::is_empty(cwd.path());
+  std::filesystem::current_path(here);
+  ASSERT_EQ(s, ModelLoadStatus::ok);
+  EXPECT_TRUE(empty);
+  for (int iy = 0; iy < 5; ++iy) {
+    EXPECT_EQ(g_work_grid.basic_z[iy * 5], kNoMaterial);  // x = 10 lies left of the model at 10.5..14.5
+    for (int ix = 1; ix < 5; ++ix) EXPECT_FLOAT_EQ(g_work_grid.basic_z[ix + iy * 5], 4.0f);
+  }
 }
 
 TEST_F(WorkModel, MergeAddsOrCutsAnStlModel) {
