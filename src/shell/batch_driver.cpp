@@ -61,18 +61,6 @@ int run_command_for(int mode) {
   }
 }
 
-// A workpiece operation of the command line failed: the reason goes to the log and no output is written.
-void batch_operation_failed(const std::string& why) {
-  BatchRequest& b = g_batch;
-  b.output_kind = 0;
-  const std::string line = why + "\n";
-  if (g_work_file_host.log_line)
-    g_work_file_host.log_line(line);
-  else
-    log_write(line);
-  log_close();
-}
-
 // The command line's difference painting against its basic model (-K).
 void batch_difference() {
   const char* why = nullptr;
@@ -91,8 +79,8 @@ void batch_difference() {
       why = ui_text("Difference painting failed.", "差分塗りに失敗しました。");
       break;
   }
-  const std::string& model = g_work_file.basic_model_path;
-  batch_operation_failed(model.empty() ? std::string(why) : model + " - " + why);
+  // The entry names the basic model; no output is written after a failed operation.
+  batch_failed(BatchFailure::operation, g_work_file.basic_model_path, why);
 }
 
 }  // namespace
