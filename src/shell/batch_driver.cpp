@@ -1,11 +1,14 @@
 #include "shell/batch_driver.h"
 
+#include <algorithm>
+
 #include "common/log.h"
 #include "nc/nc_state.h"
 #include "shell/cmdline.h"
 #include "shell/nc_selection.h"
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
+#include "shell/work_edit_commands.h"
 #include "shell/work_file_commands.h"
 #include "shell/work_offset_command.h"
 
@@ -38,6 +41,34 @@ void save_output() {
   if (b.output_kind <= 0) return;
   work_cmd_save(b.output_kind, b.output_file);
   b.output_kind = 0;
+}
+
+// A batch workpiece operation failed: says so; no output file is written.
+void batch_operation_failed() {
+  ui_message(ui_text("The workpiece operation failed; no output file was written.",
+                     "被切削材の操作に失敗しました。出力ファイルは書き込みません。"),
+             "MORVEX2000");
+  g_batch.output_kind = 0;
+}
+
+// The edit operations of the workpiece menu (move, rotate or mirror, paint, pen removal); -1 when none is
+// requested, else 1 done, 0 failed.
+int run_edit_operation() {
+  BatchRequest& b = g_batch;
+  int done = -1;
+  if (b.move_mode) {
+    MoveParams& m = g_work_edit_params.move;
+    std::copy(b.move_vector, b.move_vector + 3, b.move_mode == 1 ? m.shift : m.position);
+    done = work_cmd_move(b.move_mode);
+  } else if (b.rotate_kind) {
+    done = work_cmd_rotate_mirror(b.rotate_kind);
+  } else if (b.paint_kind) {
+    done = b.paint_kind == 1 ? work_cmd_paint_all() : work_cmd_paint_remove();
+  } else if (b.pen_removal) {
+    done = work_pen_removal_valid(b.pen_removal) ? work_cmd_pen_remove(b.pen_removal) : 0;
+  }
+  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = 0;
+  return done;
 }
 
 int run_command_for(int mode) {
@@ -79,12 +110,15 @@ void batch_run() {
       g_work_file.merge_file = b.merge_file;
       work_cmd_merge(b.merge_mode);
       b.merge_mode = 0;
+    } else if (const int edit = run_edit_operation(); edit >= 0) {
+      if (edit == 0) batch_operation_failed();
     } else {
       ui_message(ui_text("This workpiece operation is not available in this version.",
                          "この被切削材の操作はこの版では使えません。"),
                  "MORVEX2000");
       b.offset_kind = b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = b.modifier_item = 0;
       b.difference_requested = 0;
+      batch_operation_failed();
     }
     save_output();
     return close_program();

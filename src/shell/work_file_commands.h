@@ -82,5 +82,8 @@ int work_cmd_save(int kind, const std::string& output_name = {});
 // Basic model command 32851 (a drop stored the name: no dialog). Returns 1 when a model was loaded.
 int work_cmd_basic_model(bool from_drop);
 
+// Drops the basic model (name and heights) and greys difference painting.
+void drop_basic_model();
+
 // Merge command 32895: mode 0 interactive; 1 or -1 the command line's merge of g_work_file.merge_file.
 int work_cmd_merge(int mode);
