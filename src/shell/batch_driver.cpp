@@ -1,5 +1,7 @@
 #include "shell/batch_driver.h"
 
+#include <algorithm>
+
 #include "common/log.h"
 #include "nc/nc_state.h"
 #include "shell/batch_status.h"
@@ -8,6 +10,7 @@
 #include "shell/run_controller.h"
 #include "shell/ui_notify.h"
 #include "shell/work_difference_command.h"
+#include "shell/work_edit_commands.h"
 #include "shell/work_file_commands.h"
 #include "shell/work_offset_command.h"
 
@@ -42,6 +45,26 @@ void save_output() {
     batch_failed(BatchFailure::output, b.output_file,
                  ui_text("The output file was not written.", "出力ファイルは書き込まれませんでした。"));
   b.output_kind = 0;
+}
+
+// The edit operations of the workpiece menu (move, rotate or mirror, paint, pen removal); -1 when none is
+// requested, else 1 done, 0 failed.
+int run_edit_operation() {
+  BatchRequest& b = g_batch;
+  int done = -1;
+  if (b.move_mode) {
+    MoveParams& m = g_work_edit_params.move;
+    std::copy(b.move_vector, b.move_vector + 3, b.move_mode == 1 ? m.shift : m.position);
+    done = work_cmd_move(b.move_mode);
+  } else if (b.rotate_kind) {
+    done = work_cmd_rotate_mirror(b.rotate_kind);
+  } else if (b.paint_kind) {
+    done = b.paint_kind == 1 ? work_cmd_paint_all() : work_cmd_paint_remove();
+  } else if (b.pen_removal) {
+    done = work_pen_removal_valid(b.pen_removal) ? work_cmd_pen_remove(b.pen_removal) : 0;
+  }
+  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = 0;
+  return done;
 }
 
 int run_command_for(int mode) {
@@ -112,6 +135,11 @@ void batch_run() {
                !(b.move_mode || b.rotate_kind || b.paint_kind || b.pen_removal || b.modifier_item)) {
       batch_difference();
       b.difference_requested = 0;
+    } else if (const int edit = run_edit_operation(); edit >= 0) {
+      if (edit == 0)
+        batch_failed(BatchFailure::operation, b.work_file,
+                     ui_text("The workpiece operation failed; no output file was written.",
+                             "被切削材の操作に失敗しました。出力ファイルは書き込みません。"));
     } else {
       batch_failed(BatchFailure::operation, b.work_file,
                    ui_text("This workpiece operation is not available in this version.",

@@ -9,4 +9,5 @@ void command_families_register() {
   commands_work_files_register();
   commands_nc_register();
   commands_work_define_register();
+  commands_work_edits_register();
 }

@@ -36,6 +36,16 @@ void FakeDialog::type(int item, const std::string& text) {
   logic_.item_event(*this, item, DialogEvent::text_changed);
 }
 
+void FakeDialog::spin(int item, bool up) {
+  Item* i = find(item);
+  if (!i || i->kind != DialogItemKind::spin || !i->enabled || !i->visible || result_ >= 0) return;
+  logic_.item_event(*this, item, up ? DialogEvent::spin_up : DialogEvent::spin_down);
+}
+
+void FakeDialog::set_color(int item, std::uint32_t rgb) {
+  if (Item* i = find(item)) i->color = rgb;
+}
+
 void FakeDialog::tick(int timer) {
   if (timers_.count(timer) && result_ < 0) logic_.timer(*this, timer);
 }

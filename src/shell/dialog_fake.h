@@ -16,6 +16,7 @@ class FakeDialog : public DialogItems {
     bool checked = false, enabled = true, visible = true;
     std::vector<std::string> choices;
     int selection = -1;
+    std::uint32_t color = 0;  // a swatch's colour
   };
 
   FakeDialog(const DialogTemplate& t, DialogLogic& logic, bool english);
@@ -27,6 +28,8 @@ class FakeDialog : public DialogItems {
   // The user typed a text into an edit item.
   void type(int item, const std::string& text);
   void tick(int timer);
+  // A click on a spin button's up or down arrow.
+  void spin(int item, bool up);
 
   // -1 while the dialog is open.
   int result() const { return result_; }
@@ -47,6 +50,7 @@ class FakeDialog : public DialogItems {
   void add_choice(int item, const std::string& text) override;
   void set_selection(int item, int index) override;
   int selection(int item) const override;
+  void set_color(int item, std::uint32_t rgb) override;
   void set_timer(int timer, int interval_ms) override { timers_[timer] = interval_ms; }
   void kill_timer(int timer) override { timers_.erase(timer); }
   void end(int result) override;

@@ -20,7 +20,8 @@ void dialog_apply_texts(DialogItems& items, const DialogTemplate& t, bool englis
   items.set_title(t.title(english));
   for (const DialogItemTemplate& i : t.items)
     if (i.kind != DialogItemKind::edit && i.kind != DialogItemKind::combo && i.kind != DialogItemKind::list &&
-        i.kind != DialogItemKind::progress)
+        i.kind != DialogItemKind::progress && i.kind != DialogItemKind::spin &&
+        i.kind != DialogItemKind::swatch)
       items.set_text(i.id, i.text(english));
 }
 

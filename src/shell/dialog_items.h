@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "shell/dialog_template.h"
@@ -13,7 +14,8 @@ inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
 
 // What happened to an item.
-enum class DialogEvent { clicked, text_changed, selection_changed };
+// A spin button's arrows send spin_up and spin_down.
+enum class DialogEvent { clicked, text_changed, selection_changed, spin_up, spin_down };
 
 class DialogItems {
  public:
@@ -31,6 +33,8 @@ class DialogItems {
   virtual void add_choice(int item, const std::string& text) = 0;
   virtual void set_selection(int item, int index) = 0;
   virtual int selection(int item) const = 0;  // -1 when none
+  // The colour of a swatch item (0xRRGGBB).
+  virtual void set_color(int, std::uint32_t) {}
   // Timers of the dialog by number; a timer repeats until killed.
   virtual void set_timer(int timer, int interval_ms) = 0;
   virtual void kill_timer(int timer) = 0;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "common/language.h"
 #include "shell/main_window.h"
@@ -90,6 +92,32 @@ void QtDialog::build() {
         case DialogItemKind::progress:
           w = new QProgressBar(this);
           break;
+        case DialogItemKind::spin: {
+          w = new QWidget(this);
+          auto* column = new QVBoxLayout(w);
+          column->setContentsMargins(0, 0, 0, 0);
+          column->setSpacing(0);
+          for (const bool up : {true, false}) {
+            auto* arrow = new QToolButton(w);
+            arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setObjectName(QString(up ? "item_%1_up" : "item_%1_down").arg(id));
+            arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            connect(arrow, &QToolButton::clicked, this, [this, id, up] {
+              logic_.item_event(*this, id, up ? DialogEvent::spin_up : DialogEvent::spin_down);
+            });
+            column->addWidget(arrow);
+          }
+          break;
+        }
+        case DialogItemKind::swatch: {
+          auto* b = new QPushButton(this);
+          b->setFlat(true);
+          b->setAutoFillBackground(true);
+          connect(b, &QPushButton::clicked, this,
+                  [this, id] { logic_.item_event(*this, id, DialogEvent::clicked); });
+          w = b;
+          break;
+        }
       }
       w->setObjectName(QString("item_%1").arg(id));
       w->setProperty("item_id", id);
@@ -198,6 +226,12 @@ int QtDialog::selection(int item) const {
   if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
   if (auto* p = qobject_cast<QProgressBar*>(w)) return p->value();
   return -1;
+}
+
+void QtDialog::set_color(int item, std::uint32_t rgb) {
+  if (QWidget* w = widget(item))
+    w->setStyleSheet(
+        QString("background-color: #%1; border: 1px solid black;").arg(rgb & 0xFFFFFF, 6, 16, QChar('0')));
 }
 
 void QtDialog::set_timer(int timer, int interval_ms) {

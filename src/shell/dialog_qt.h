@@ -11,7 +11,8 @@ class QWidget;
 
 // A dialog built from its template: one widget per item id (label QLabel, edit QLineEdit, check QCheckBox,
 // radio QRadioButton, button QPushButton, group QGroupBox, combo QComboBox, list QListWidget, progress
-// QProgressBar), named "item_<id>" with the id in the property "item_id"; clicks, edits, selection changes
+// QProgressBar, spin two arrow QToolButtons "item_<id>_up" and "item_<id>_down", swatch a flat coloured
+// QPushButton), named "item_<id>" with the id in the property "item_id"; clicks, edits, selection changes
 // and timer ticks go to the dialog's logic.
 class QtDialog : public QDialog, public DialogItems {
   Q_OBJECT
@@ -34,6 +35,7 @@ class QtDialog : public QDialog, public DialogItems {
   void add_choice(int item, const std::string& text) override;
   void set_selection(int item, int index) override;
   int selection(int item) const override;
+  void set_color(int item, std::uint32_t rgb) override;
   void set_timer(int timer, int interval_ms) override;
   void kill_timer(int timer) override;
   void end(int result) override;

@@ -15,11 +15,12 @@ struct KindName {
   DialogItemKind kind;
   const char* name;
 };
-constexpr KindName kKinds[] = {{DialogItemKind::label, "label"},      {DialogItemKind::edit, "edit"},
-                               {DialogItemKind::check, "check"},      {DialogItemKind::radio, "radio"},
-                               {DialogItemKind::button, "button"},    {DialogItemKind::group, "group"},
-                               {DialogItemKind::combo, "combo"},      {DialogItemKind::list, "list"},
-                               {DialogItemKind::progress, "progress"}};
+constexpr KindName kKinds[] = {{DialogItemKind::label, "label"},       {DialogItemKind::edit, "edit"},
+                               {DialogItemKind::check, "check"},       {DialogItemKind::radio, "radio"},
+                               {DialogItemKind::button, "button"},     {DialogItemKind::group, "group"},
+                               {DialogItemKind::combo, "combo"},       {DialogItemKind::list, "list"},
+                               {DialogItemKind::progress, "progress"}, {DialogItemKind::spin, "spin"},
+                               {DialogItemKind::swatch, "swatch"}};
 
 std::string str(const QJsonObject& o, const char* key) {
   return o.value(key).toString().toStdString();

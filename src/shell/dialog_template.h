@@ -7,7 +7,8 @@
 // Dialog templates: the title, size and items of a dialog (resources/dialogs/<id>.json), each text in
 // Japanese with its English text beside it.
 
-enum class DialogItemKind { label, edit, check, radio, button, group, combo, list, progress };
+// spin: a pair of up and down arrows beside a field; swatch: a clickable patch of one colour.
+enum class DialogItemKind { label, edit, check, radio, button, group, combo, list, progress, spin, swatch };
 
 struct DialogItemTemplate {
   int id = 0;  // 1 is OK, 2 is Cancel

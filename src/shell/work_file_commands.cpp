@@ -135,12 +135,6 @@ void report_missing(const std::string& name) {
   if (logging_batch()) log_close();
 }
 
-void drop_basic_model() {
-  g_work_file.basic_model_path.clear();
-  work_basic_free();
-  if (host().difference_paint) host().difference_paint(false);
-}
-
 void select_tool_for_pitch() {
   tool_select(g_current_tool.pocket, 0, g_work_grid.pitch);
 }
@@ -622,4 +616,10 @@ int work_cmd_merge(int mode) {
   }
   dlg.ok_merge = false;
   return result;
+}
+
+void drop_basic_model() {
+  g_work_file.basic_model_path.clear();
+  work_basic_free();
+  if (host().difference_paint) host().difference_paint(false);
 }

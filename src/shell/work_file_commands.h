@@ -85,5 +85,8 @@ int work_cmd_basic_model(bool from_drop);
 // True when the model is in memory afterwards.
 bool work_load_basic_model();
 
+// Drops the basic model (name and heights) and greys difference painting.
+void drop_basic_model();
+
 // Merge command 32895: mode 0 interactive; 1 or -1 the command line's merge of g_work_file.merge_file.
 int work_cmd_merge(int mode);

@@ -183,8 +183,10 @@ void work_flip(int direction, bool keep_paint, bool keep_pen, bool keep_cut_dire
   } catch (const std::exception&) {
     return;
   }
+  // Points without material stay without material and do not count for the top.
   double top = -999999.0;
-  for (float v : z) top = std::max(top, double(v));
+  for (float v : z)
+    if (v > kNoMaterial) top = std::max(top, double(v));
   const double b = g.work_min[2];
   const std::uint8_t keep = static_cast<std::uint8_t>((keep_paint ? 0x01 : 0) | (keep_pen ? 0x0E : 0) |
                                                       (keep_cut_direction ? 0xF0 : 0));
@@ -194,9 +196,13 @@ void work_flip(int direction, bool keep_paint, bool keep_pen, bool keep_cut_dire
       const std::size_t from = std::size_t(j) + std::size_t(i) * g.nx;
       const std::size_t to = direction == 1 ? std::size_t(g.nx - 1 - j) + std::size_t(i) * g.nx
                                             : std::size_t(j) + std::size_t(g.ny - 1 - i) * g.nx;
+      g.attr[to] = a[from] & keep;
+      if (z[from] <= kNoMaterial) {
+        g.z[to] = z[from];
+        continue;
+      }
       const float h = static_cast<float>(top + b + 10.0 - z[from]);
       g.z[to] = h;
-      g.attr[to] = a[from] & keep;
       new_top = std::max(new_top, double(h));
     }
   if (g.line) std::fill(g.line, g.line + g.cells, 0);

@@ -35,5 +35,6 @@ ModelLoadStatus model_load(const std::string& path, bool merging);
 void model_merge_apply(int mode);
 
 // The press: the workpiece turned upside down about X (direction 1) or Y (direction 2), 10 mm above its
-// former bottom (height T + b + 10 - h), keeping only the attribute groups asked for; line numbers cleared.
+// former bottom (height T + b + 10 - h, T the highest height with material), keeping only the attribute
+// groups asked for; points without material stay so; line numbers cleared.
 void work_flip(int direction, bool keep_paint, bool keep_pen, bool keep_cut_direction);

@@ -38,6 +38,10 @@ const char* qt_class_of(DialogItemKind kind) {
       return "QListWidget";
     case DialogItemKind::progress:
       return "QProgressBar";
+    case DialogItemKind::spin:
+      return "QWidget";
+    case DialogItemKind::swatch:
+      return "QPushButton";
   }
   return "";
 }

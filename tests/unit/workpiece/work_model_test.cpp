@@ -133,3 +133,15 @@ TEST_F(WorkModel, FlipTurnsTheBlockUpsideDown) {
   work_flip(2, true, true, true);
   EXPECT_FLOAT_EQ(g.z[3], 20.0f);  // moved to (0, 1)
 }
+
+TEST_F(WorkModel, FlipKeepsPointsWithoutMaterialEmpty) {
+  make_grid(3, 2, 30.0f);
+  WorkGrid& g = g_work_grid;
+  g.z[0] = kNoMaterial;
+  g.z[4] = 25.0f;
+  work_flip(1, true, true, true);
+  EXPECT_FLOAT_EQ(g.z[2], kNoMaterial);  // (0, 0) went to (2, 0) and stays empty
+  EXPECT_FLOAT_EQ(g.z[4], 15.0f);        // the empty point did not count for the top: 30 + 10 - 25
+  EXPECT_FLOAT_EQ(g.z[0], 10.0f);
+  EXPECT_FLOAT_EQ(g.work_max[2], 30.0f);  // the top does not rise to 100000
+}
