@@ -66,6 +66,7 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
   // Cells drawn over a block's faces leave its edges as the block render drew them: the first change of an
   // uncut block renders the whole surface.
   if (!g_drawn_state.surface && !g_render_options.mesh) {
+    view_build_wall_outlines();
     view_render(canvas);
     return view_rect();
   }

@@ -35,28 +35,43 @@ void make_block(double pitch, bool uncut) {
   g_work_grid.work_state = uncut ? 1 : 2;
 }
 
-// Cuts a path with the pen-1 flat tool of diameter 8 at the grid's pitch, redrawing the changed cells into
-// the picture after every step.
-void cut_path_with_partial_redraws(QImage& picture) {
+DirtyRect g_merged;
+
+void merge_after_step(int, void*) {
+  if (g_dirty_rect.empty()) return;
+  g_merged.add(g_dirty_rect.min_x, g_dirty_rect.min_y);
+  g_merged.add(g_dirty_rect.max_x, g_dirty_rect.max_y);
+}
+
+// Cuts a path through two side walls with the pen-1 flat tool of diameter 8 at the grid's pitch, redrawing
+// the changed cells into the picture after every step, or once at the end for all steps (merged).
+void cut_path_with_partial_redraws(QImage& picture, bool merged = false) {
   ImageCanvas canvas(picture);
   cut_test::set_plain_tool(kToolFlat, 8.0, 0.0, 1);
   cut_test::begin_run();
   g_cut_motion.no_display = 0;
-  const double path[][3] = {{10, 10, 26}, {90, 10, 26}, {90, 70, 24}, {10, 40, 28}, {50, 40, 20}};
-  for (int i = 0; i + 1 < 5; ++i)
-    cut_straight_move(path[i], path[i + 1], g_work_grid.pitch, 1, redraw_after_step, &canvas);
+  g_merged.clear();
+  const double path[][3] = {{-5, 10, 26}, {105, 10, 26}, {90, 70, 24}, {10, 40, 28}, {50, 40, 20}};
+  for (int i = 0; i + 1 < 5; ++i) {
+    cut_straight_move(path[i], path[i + 1], g_work_grid.pitch, 1,
+                      merged ? merge_after_step : redraw_after_step, &canvas);
+  }
+  if (!merged) return;
+  g_dirty_rect = g_merged;
+  view_redraw_dirty_rect(canvas);
 }
 
 TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
   // Row-major (315) and column-major (120) traversals, every point drawn and a thinned grid; a cut surface
-  // and an uncut block at fine pitches.
+  // and an uncut block at fine pitches; every step drawn, or all steps merged into one redraw.
   const struct {
     float azimuth, tilt;
     double zoom_factor, pitch;
-    bool uncut;
-  } cases[] = {{315, 45, 1.0, 1.0, false}, {315, 45, 0.3, 1.0, false}, {120, 60, 1.0, 1.0, false},
-               {120, 60, 0.3, 1.0, false}, {315, 45, 1.0, 0.5, true},  {315, 45, 1.0, 0.25, true},
-               {120, 60, 0.3, 0.1, true}};
+    bool uncut, merged;
+  } cases[] = {
+      {315, 45, 1.0, 1.0, false, false}, {315, 45, 0.3, 1.0, false, false}, {120, 60, 1.0, 1.0, false, false},
+      {120, 60, 0.3, 1.0, false, false}, {315, 45, 1.0, 0.5, true, false},  {315, 45, 1.0, 0.25, true, false},
+      {120, 60, 0.3, 0.1, true, false},  {315, 45, 1.0, 0.25, false, true}, {315, 45, 1.0, 0.25, true, true}};
   for (const auto& c : cases) {
     cut_reset();
     make_block(c.pitch, c.uncut);
@@ -65,7 +80,7 @@ TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
     view_set_display_step(1);
     view_project_grid();
     QImage back = render();
-    cut_path_with_partial_redraws(back);
+    cut_path_with_partial_redraws(back, c.merged);
     const WorkGrid& g = g_work_grid;
     ASSERT_LT(cut_test::count_below(30.0f), g.cells);
     ASSERT_GT(cut_test::count_below(30.0f), 100);
@@ -74,7 +89,7 @@ TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
     const QImage fresh = render();
     EXPECT_EQ(differing_pixels(back, fresh), 0)
         << "azimuth " << c.azimuth << ", zoom factor " << c.zoom_factor << ", pitch " << c.pitch << ", step "
-        << g_view_projection.draw_step;
+        << g_view_projection.draw_step << (c.merged ? ", merged" : "");
     // In the default view the slot floor of the pen-1 tool shows its colour.
     if (c.azimuth == 315) {
       EXPECT_EQ(fresh.pixel(at(50, 10, 26)), qRgb(0, 255, 0));
