@@ -173,9 +173,9 @@ void view_project_grid() {
   WorkGrid& g = g_work_grid;
   DisplayGrid& dg = g_display_grid;
   ViewState& v = g_view_state;
-  // An uncut block is drawn from its corners; its points are needed only for the mesh.
-  const bool needed = g.work_state == 2 || (g.work_state == 1 && g_render_options.mesh);
-  if (!needed || !g.z || !g.screen || dg.col_count < 2 || dg.row_count < 2) {
+  // An uncut block is drawn from its corners, but its points are projected too: the first cut turns it into
+  // a surface that the partial redraw draws from the points it has not changed.
+  if (g.work_state < 1 || !g.z || !g.screen || dg.col_count < 2 || dg.row_count < 2) {
     v.motion &= ~kViewZoomedIn;
     return;
   }

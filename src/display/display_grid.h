@@ -31,10 +31,12 @@ struct DisplayGrid {
 };
 extern DisplayGrid g_display_grid;
 
-// Display step and mesh flag of the last full render.
+// Display step and mesh flag of the last full render, and whether it drew the shaded surface (not the
+// block, the mesh or the background).
 struct DrawnState {
   int step = 1;
   int mesh = 0;
+  int surface = 0;
 };
 extern DrawnState g_drawn_state;
 

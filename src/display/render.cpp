@@ -413,7 +413,9 @@ void view_render(Canvas& back) {
   g_drawn_state.step = g_view_projection.draw_step;
   g_drawn_state.mesh = g_render_options.mesh;
   const WorkGrid& g = g_work_grid;
-  if (g.work_state == 2 || g.marks_state == 2) {
+  const bool surface = g.work_state == 2 || g.marks_state == 2;
+  g_drawn_state.surface = surface && !g_render_options.mesh;
+  if (surface) {
     view_draw_surface(back);
   } else if (g.work_state == 1) {
     view_draw_block(back);

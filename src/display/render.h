@@ -34,7 +34,8 @@ void view_render(Canvas& back);
 // changed: that rectangle and every cell with a corner in it. Cells whose screen box meets the area are drawn
 // again in painter's order with the side faces, so the result equals a full render. Empties nothing.
 // Every screen point moved since the last projection, full render or partial redraw must lie in
-// g_dirty_rect with its old and new position (as the cutting engine and the hand tools keep it).
+// g_dirty_rect with its old and new position (as the cutting engine and the hand tools keep it). When the
+// last full render drew no surface (an uncut block) the whole view is rendered instead.
 // Returns the area (clipped to the view; empty when nothing was drawn) for the caller to copy to the window
 // or to merge into the tool rectangle when the tool is shown.
 CanvasRect view_redraw_dirty_rect(Canvas& canvas);

@@ -63,6 +63,13 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
   const DirtyRect& d = g_dirty_rect;
   const CanvasRect none{0, 0, 0, 0};
   if (g_render_options.no_display || d.empty() || !grid_ready()) return none;
+  // Cells drawn over a block's faces leave its edges as the block render drew them: the first change of an
+  // uncut block renders the whole surface.
+  if (!g_drawn_state.surface && !g_render_options.mesh) {
+    view_build_wall_outlines();
+    view_render(canvas);
+    return view_rect();
+  }
   const WorkGrid& g = g_work_grid;
   const CanvasRect vr = view_rect();
   const double cell = g_view_projection.zoom * g.pitch;

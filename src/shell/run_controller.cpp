@@ -178,6 +178,7 @@ void end_sequence() {
   nc_close_program();
   if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
   cut_threads_stop();
+  if (g_run_ui.draw_flush && !g_no_display) g_run_ui.draw_flush();
   update_nc_pane();
 
   const bool failed = r.last_step_interference || r.abort || nc.alarm > 0 || !nc.started;

@@ -64,6 +64,7 @@ struct RunUi {
   std::function<bool(int key)> key_down;  // asynchronous key state of a run key while the window is in front
   std::function<void()> pump;             // serve pending window messages
   std::function<void()> draw_step;        // partial redraw of the changed cells
+  std::function<void()> draw_flush;       // what the step drawing has not drawn yet (the run ends)
   std::function<void()> draw_full;        // project the grid and render the whole view
   std::function<void()> tool_moved;       // the drawn tool follows the control point
   std::function<void(const std::string& caption, const std::string& body)> message;  // topmost message box

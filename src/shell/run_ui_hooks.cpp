@@ -6,8 +6,10 @@
 #include "display/view_setup.h"
 #include "platform/qt/canvas.h"
 #include "platform/key_state.h"
+#include "platform/os_info.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
+#include "shell/run_drawing.h"
 #include "shell/startup_stubs.h"
 #include "shell/window_title.h"
 
@@ -22,13 +24,21 @@ void run_ui_install(MainWindow* window) {
   g_run_ui.arm_timer5 = [window](int ms) { window->timer_set(5, ms); };
   g_run_ui.kill_timer5 = [window] { window->timer_kill(5); };
   g_run_ui.title = [] { ui_update_title(); };
-  // The changed cells are drawn into the back buffer and that part goes straight to the screen.
-  g_run_ui.draw_step = [window] {
-    ImageCanvas back(window->back_buffer());
-    const CanvasRect r = view_redraw_dirty_rect(back);
+  // The changed cells are drawn into the back buffer about once a frame and that part goes straight to the
+  // screen.
+  auto present = [window](const CanvasRect& r) {
     if (!r.empty()) window->present(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
   };
+  g_run_ui.draw_step = [window, present] {
+    ImageCanvas back(window->back_buffer());
+    present(run_draw_step(back, clock_ms()));
+  };
+  g_run_ui.draw_flush = [window, present] {
+    ImageCanvas back(window->back_buffer());
+    present(run_draw_flush(back));
+  };
   g_run_ui.draw_full = [window] {
+    run_draw_reset();
     view_project_grid();
     g_view_state.redraw_full = 1;
     window->repaint_view();

@@ -1,7 +1,5 @@
 #include "shell/shell_wiring.h"
 
-#include <chrono>
-
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -21,6 +19,7 @@
 #include "display/view_setup.h"
 #include "nc/nc_extensions.h"
 #include "nc/nc_state.h"
+#include "platform/os_info.h"
 #include "platform/qt/canvas.h"
 #include "shell/batch_driver.h"
 #include "shell/cmdline.h"
@@ -73,18 +72,24 @@ void view_after_load() {
   redraw_full();
 }
 
-// The changed cells of a run into the back buffer, and the window at most about 60 times a second.
-void redraw_changed_cells() {
-  if (g_no_display || !g_window || g_dirty_rect.empty()) return;
-  ImageCanvas back(g_window->back_buffer());
-  view_redraw_dirty_rect(back);
-  using clock = std::chrono::steady_clock;
-  static clock::time_point last;
-  const auto now = clock::now();
-  if (now - last >= std::chrono::milliseconds(16)) {
-    last = now;
-    g_window->repaint_view();
-  }
+// A new view size has moved the screen centre: the picture is projected and rendered again once the size has
+// stopped changing (timer 6), refitted first when "UPDATE" asks for it.
+constexpr long long kResizeSettleMs = 350;
+long long g_last_resize_ms = 0;
+
+void view_resized() {
+  if (g_no_display || !g_window || g_work_grid.work_state == 0) return;
+  if (g_settings.update_fit) view_fit_to_window();
+  g_last_resize_ms = clock_ms();
+  if (!g_window->timer_armed(6)) g_window->timer_set(6, 50);
+}
+
+void resize_redraw_tick() {
+  const long long now = clock_ms();
+  if (now - g_last_resize_ms <= kResizeSettleMs && now >= g_last_resize_ms) return;
+  g_window->timer_kill(6);
+  g_view_state.window_restored = 1;
+  redraw_full();
 }
 
 // The progress dialog of interactive runs: a bar and the per-cent text over the view's top-left corner.
@@ -146,14 +151,15 @@ void shell_wire(MainWindow* window) {
   w.pump = ui_pump_messages;
   work_file_host_install(window);
 
+  g_main_window_hooks.view_resized = [](const QRect&) { view_resized(); };
+  window->set_timer_handler(6, resize_redraw_tick);
+
   NcSelectionHost& n = g_nc_selection_host;
   n.view_after_define = view_after_load;
   n.title = ui_update_title;
   n.close_program = close_window;
 
   RunUi& r = g_run_ui;
-  r.draw_step = redraw_changed_cells;
-  r.draw_full = redraw_full;
   r.message = [](const std::string& caption, const std::string& body) { message_box(body, caption); };
 
   g_progress_sink.open_dialog = [](const std::string& caption) {

@@ -1,0 +1,128 @@
+#include <QtTest>
+
+#include "common/controller_def.h"
+#include "common/language.h"
+#include "common/machine_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "display/display_grid.h"
+#include "display/display_setup.h"
+#include "display/render.h"
+#include "nc/line_input.h"
+#include "nc/nc_state.h"
+#include "shell/cmdline.h"
+#include "shell/main_window.h"
+#include "shell/run_controller.h"
+#include "shell/run_ui_hooks.h"
+#include "shell/shell_wiring.h"
+#include "shell/work_define.h"
+#include "shell/work_file_commands.h"
+#include "shell/work_offset_command.h"
+#include "support/test_support.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+// The view of the main window while and after a run cuts, offscreen: what the run drew into the back buffer
+// must be the full render of the result.
+class RunViewTest : public QObject {
+  Q_OBJECT
+
+  test_support::TempDir dir_;
+
+  // A window with the shell's hooks, the example tools and a block from (0, 0, -10) to (40, 30, 0) at the
+  // pitch (the move pitch is the same).
+  void set_up(MainWindow& w, double pitch) {
+    cmdline_reset();
+    settings_reset();
+    controller_reset();
+    machine_reset();
+    tool_tables_reset();
+    tool_profile_reset();
+    cut_reset();
+    run_reset();
+    work_grid_reset();
+    work_setup_reset();
+    nc_reset_program_buffers();
+    g_nc_state = NcState{};
+    g_english = 1;
+    g_no_display = 0;
+    g_render_options = RenderOptions{};
+    display_apply_settings();
+    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
+    w.resize(640, 480);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    shell_wire(&w);
+    run_ui_install(&w);
+    g_settings.progress_bar = 0;
+    g_settings.sound = 0;
+    g_pitch_settings.pitch_setting = pitch;
+    g_pitch_settings.move_pitch = pitch;
+    define(0, 0, 40, 30);
+  }
+
+  static void define(double x0, double y0, double x1, double y1) {
+    const double min[3] = {x0, y0, -10}, max[3] = {x1, y1, 0};
+    QVERIFY(work_define_two_points(min, max));
+    g_work_file_host.view_after_load();
+  }
+
+  void run(const char* program, int command) {
+    g_nc_state.in.nc_path = dir_.write("prog.nc", program).string();
+    run_command(command);
+    QCOMPARE(g_run.end_code, 0);
+  }
+
+  // The view of the back buffer against a fresh projection and full render of the grid.
+  static int pixels_off_the_full_render(MainWindow& w) {
+    const QRect v = w.view_rect();
+    const QImage drawn = w.back_buffer().copy(v);
+    QImage fresh = w.back_buffer().copy();
+    view_project_grid();
+    ImageCanvas canvas(fresh);
+    view_render(canvas);
+    const QImage want = fresh.copy(v);
+    int n = 0;
+    for (int y = 0; y < v.height(); ++y)
+      for (int x = 0; x < v.width(); ++x) n += drawn.pixel(x, y) != want.pixel(x, y);
+    return n;
+  }
+
+ private slots:
+  void realCuttingEndsWithTheFullRenderOfTheResult() {
+    MainWindow w(false, 0);
+    set_up(w, 0.1);
+    run("G90G00X-2.Y8.Z5.\nG01Z-2.F300\nX42.\nY22.\nG02X20.Y15.R9.\nG00Z5.\nM30\n", kCmdRunReal);
+    QVERIFY(g_work_grid.work_state == 2);
+    QCOMPARE(pixels_off_the_full_render(w), 0);
+  }
+
+  void aNewBlockAfterAnOffsetIsDrawnWithoutTheOldOutlineAndRedrawnWhenTheWindowGrows() {
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    run("G90G00X10.Y10.Z5.\nG01Z-4.F300\nX30.\nG00Z5.\nM30\n", kCmdRunResult);
+    g_settings.offset_value_mm = 1.0f;
+    QVERIFY(work_cmd_offset(1));
+    define(5, 5, 35, 25);
+    run("G90G00X8.Y15.Z5.\nG01Z-1.F300\nX32.\nG00Z5.\nM30\n", kCmdRunReal);
+    QCOMPARE(pixels_off_the_full_render(w), 0);
+    // A larger window moves the screen centre; the view is projected and rendered again for it.
+    w.resize(900, 700);
+    QVERIFY(w.timer_armed(6));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.timer_armed(6), 10000);
+    QCOMPARE(pixels_off_the_full_render(w), 0);
+  }
+
+  void cleanup() {
+    g_run_ui = RunUi{};
+    g_main_window_hooks = MainWindowHooks{};
+    run_reset();
+    cut_reset();
+    work_grid_reset();
+  }
+};
+
+QTEST_MAIN(RunViewTest)
+#include "run_view_test.moc"
