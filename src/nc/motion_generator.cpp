@@ -152,7 +152,9 @@ int nc_lookahead_line_pending() {
   return 0;
 }
 
-void nc_next_motion() {
+namespace {
+
+void generate_next_motion() {
   NcState& s = g_nc_state;
   NcMotion& m = s.motion;
   // 1. Start of call.
@@ -297,6 +299,29 @@ void nc_next_motion() {
   // 11. Arc delivered.
   if (m.delivered && (m.type == kNcArcCw || m.type == kNcArcCcw)) m.arc_delivered = 1;
   m.feed = s.feed;
+}
+
+// True when every number of the delivered motion is finite (in work coordinates, before the transforms).
+bool motion_is_finite(const NcMotion& m) {
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(m.block_start[a]) || !std::isfinite(m.block_end[a]) || !std::isfinite(m.arc.center[a]))
+      return false;
+  }
+  return std::isfinite(m.feed) && std::isfinite(m.arc.start_radius) && std::isfinite(m.arc.end_radius) &&
+         std::isfinite(m.arc.sweep) && std::isfinite(m.arc.length);
+}
+
+}  // namespace
+
+void nc_next_motion() {
+  generate_next_motion();
+  // Numbers beyond the range of a double (a coordinate summed past it, a scale of such a size) end the run:
+  // no position of the tool can be made of them.
+  NcState& s = g_nc_state;
+  if (s.motion.delivered && s.alarm == kNcAlarmNone && !motion_is_finite(s.motion)) {
+    s.alarm = kNcAlarmNumber;
+    s.motion.delivered = 0;
+  }
 }
 
 void nc_reset_state() {

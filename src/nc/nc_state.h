@@ -22,6 +22,7 @@ enum NcAlarmCode : int {
   kNcAlarmDoublePoint = 5,  // double decimal point ("CODE CHECK"), with column
   kNcAlarmOverOffset = 6,   // an offset arc reverses (radius compensation)
   kNcAlarmInch = 8,         // a G20 block: inch input is not supported (7 is the radius-offset alarm)
+  kNcAlarmNumber = 9,       // a motion holds a number beyond the range of a double
 };
 
 // Motion types of the parser and of delivered motions.

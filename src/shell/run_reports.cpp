@@ -293,6 +293,8 @@ std::string alarm_message(int code, const EndMessageContext& c) {
       return buf;
     case 108:
       return pick("G20 Inch Input - Not Supported!", "G20 インチ入力 - 未対応です!");
+    case 109:
+      return pick("Number Out of Range!", "数値が範囲外です!");
     default:
       return {};
   }

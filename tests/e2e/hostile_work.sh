@@ -32,6 +32,9 @@ solid far
 endsolid far
 S
 
+# The largest number a double holds (a 1 and 400 zeros is read as it): twice of it in incremental mode is none.
+huge="1$(printf '%0400d' 0)."
+
 # name | options | workpiece | program | expected text in morvex.log or on stderr
 cases=(
   "long line||stock.dmf|G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10000000.\nM30\n|：line.nc"
@@ -40,6 +43,7 @@ cases=(
   "huge arc radius||stock.dmf|G90G00X0.Y5.Z5.\nG01Z-1.F100\nG02X10.Y5.R1000000000\nM30\n|：line.nc"
   "tiny move pitch|-P(1,1e-9)|stock.dmf|G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nM30\n|The pitch is 0.0 or less."
   "far STL vertex||far.stl|G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nM30\n|：line.nc"
+  "number out of range||stock.dmf|G90G00X0.Y5.Z5.\nG91G01Z-6.F100\nX$huge\nX$huge\nM30\n|line.nc(4) - Number Out of Range!"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name option work program expect <<< "$c"

@@ -100,6 +100,15 @@ TEST_F(BlockParserTest, InchInputRaisesItsAlarmAndStopsTheRun) {
   }
 }
 
+TEST_F(BlockParserTest, AMotionBeyondTheRangeOfNumbersRaisesItsAlarm) {
+  // The largest number twice in incremental mode: the end of the second move is no number at all.
+  const std::string huge = "1" + std::string(400, '0') + ".";
+  auto lines = trace("G91 G01 X" + huge + " F100\nX" + huge + "\nX1.\n");
+  EXPECT_TRUE(contains(lines, "ALARM line=2 alarm=9"));
+  EXPECT_FALSE(contains(lines, "inf"));
+  EXPECT_FALSE(contains(lines, "line=3"));
+}
+
 TEST_F(BlockParserTest, IncrementalWordsAndCoordinateSetting) {
   auto t = targets(trace("G91 G01 X10. F100\nX10.\nG90 G92 X0\nG91 X5.\n"));
   ASSERT_EQ(t.size(), 3u);

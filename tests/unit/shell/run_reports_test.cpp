@@ -130,9 +130,11 @@ TEST_F(RunReportsTest, EndMessages) {
   c.character = '%';
   EXPECT_EQ(alarm_log_text(104, c), "(3) - 12\"%\" - Invalid Character!");
   EXPECT_EQ(alarm_log_text(108, c), "(3) - G20 Inch Input - Not Supported!");
+  EXPECT_EQ(alarm_log_text(109, c), "(3) - Number Out of Range!");
   c.english = false;
   EXPECT_EQ(alarm_message(102, c), "送り速度が0です!");
   EXPECT_EQ(alarm_message(108, c), "G20 インチ入力 - 未対応です!");
+  EXPECT_EQ(alarm_message(109, c), "数値が範囲外です!");
 }
 
 TEST_F(RunReportsTest, RequiredSizeReport) {
