@@ -328,7 +328,8 @@ int run_cut_motion() {
     if (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
       int next = i + 1;
       if (i < first) {
-        next = static_cast<int>(first) - 1;
+        // first counts steps at the move pitch and may lie far beyond the steps of this motion.
+        next = static_cast<int>(std::min(first - 1, static_cast<double>(n)));
       } else if (i > last) {
         next = n;
       }
