@@ -11,8 +11,8 @@ root=$PWD
 out="$root/build/example"
 mkdir -p "$out"
 cd "$out"
-# The message file selects the English texts.
-: > morvex.mes
+# The message file selects the English texts and supplies the English menu captions.
+cp "$root/resources/morvex.mes" morvex.mes
 box='/D(100,100,30,0,0,0)'
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/release/morvex" -X4 "$box" "$root/examples/demo.nc" "$@"
