@@ -26,7 +26,8 @@ double widened(double r, double p) {
   return std::sqrt((r + p) * (r + p) + p * p / 4.0);
 }
 
-// Cutting, corner and side zones of the current tool (steps 6 to 12 of the selection).
+// Cutting, corner and side zones of a tool from its shape record: tip, bottom slope and corner arc (the
+// oval's ellipse in place of the arc), then the side slope out to the cutting radius.
 void derive_cutting_zones(const ToolRecord& t, ToolProfile& pr) {
   const double d = t.diameter, k = d / 2.0, r = t.corner_r;
   const bool oval = t.type == kToolOval;
@@ -98,7 +99,10 @@ void derive_cutting_zones(const ToolRecord& t, ToolProfile& pr) {
   pr.side_intercept = pr.corner_centre_height;
 }
 
-// Neck zone by the length type (step 15).
+// Neck zone by the length type: 2 and 12 a neck of diameter L5 reached by a rise of height L2; 3 and 13 a
+// rise of height L2 at angle L3 (0: straight up), then a slope of angle L4 out to the neck; any other type
+// has no neck wider than the cutting radius. Types 12 and 13 lengthen the flutes to L1 plus the rise at
+// least.
 void derive_neck(CurrentTool& cur, ToolProfile& pr) {
   const ToolLengthRecord& len = cur.length;
   const double rt = pr.cutting_radius;
@@ -141,7 +145,8 @@ void derive_neck(CurrentTool& cur, ToolProfile& pr) {
   pr.neck_step_radius2 = pr.neck_step_radius * pr.neck_step_radius;
 }
 
-// Holder and attachment zones (steps 16 to 18).
+// Holder and attachment zones: the holder's steps stacked from L0 (widened to at least the radius below),
+// then the attachment's boxes stacked on the holder's top.
 void derive_holder(const CurrentTool& cur, ToolProfile& pr) {
   const ArborRecord& ab = cur.arbor;
   pr.holder_outer_radius = pr.neck_radius;

@@ -67,7 +67,8 @@ void set_program_end() {
   in().end_state = pending ? 1 : 2;
 }
 
-// Step 4 of reading: one line by level into the line buffer; false when none was given.
+// One physical line of the current level into the line buffer: the main file, a subprogram file or a
+// subprogram of the in-memory image; false at the end of the level (a subprogram level is left).
 bool read_by_level() {
   NcLineInput& s = in();
   if (s.level == 0) {

@@ -16,6 +16,7 @@
 #include "nc/nc_state.h"
 #include "shell/batch_status.h"
 #include "shell/cmdline.h"
+#include "shell/file_lookup.h"
 #include "shell/run_reports.h"
 #include "shell/ui_notify.h"
 #include "shell/work_define.h"
@@ -38,18 +39,17 @@ bool readable(const std::string& path) {
   return true;
 }
 
-// The command-line name resolved: as given (against the NC folder), with ".NC", then in the program folder.
-// Empty when none opens; "\x01" when the user refused the program folder's file.
-std::string resolve_command_line_name(const std::string& name) {
+// The command-line name resolved: as given (against the NC folder), with ".NC", then in the program folder
+// (asked first).
+FileLookup resolve_command_line_name(const std::string& name) {
   const std::string native = path_to_native(name);
   auto find = [](const std::string& p) { return readable(p) ? p : path_find_existing(p); };
   std::string base = path_has_separator(native) || g_settings.nc_dir.empty()
                          ? path_absolute(native)
                          : path_join(g_settings.nc_dir, native);
-  if (std::string f = find(base); !f.empty()) return f;
-  if (std::string f = find(path_absolute(native)); !f.empty()) return f;
-  if (std::string f = find(base + ".NC"); !f.empty()) return f;
-  if (std::string f = find(base + ".nc"); !f.empty()) return f;
+  for (const std::string& candidate : {base, path_absolute(native), base + ".NC", base + ".nc"}) {
+    if (std::string f = find(candidate); !f.empty()) return {FileLookupOutcome::found, f};
+  }
   for (const std::string& candidate :
        {g_app_paths.program_dir + native, g_app_paths.program_dir + native + ".NC"}) {
     const std::string f = find(candidate);
@@ -57,11 +57,11 @@ std::string resolve_command_line_name(const std::string& name) {
     if (ui_ask(ui_text("Is the one of the program side folder acceptable?",
                        "プログラム側ディレクトリのものでもよいですか？"),
                name)) {
-      return f;
+      return {FileLookupOutcome::found, f};
     }
-    return "\x01";
+    return {FileLookupOutcome::refused, {}};
   }
-  return {};
+  return {FileLookupOutcome::missing, {}};
 }
 
 void missing_program(const std::string& name) {
@@ -154,14 +154,14 @@ int nc_select_command(int command, NcNameSource source) {
     chosen = !sel.path.empty();
   } else {
     const std::string name = g_batch.nc_path.empty() ? g_batch.nc_missing_name : g_batch.nc_path;
-    const std::string found = resolve_command_line_name(name);
-    if (found.empty() || found == "\x01") {
-      if (found.empty()) missing_program(name);
+    const FileLookup found = resolve_command_line_name(name);
+    if (found.outcome != FileLookupOutcome::found) {
+      if (found.outcome == FileLookupOutcome::missing) missing_program(name);
       sel.drop_pending = false;
       g_batch.run_mode = -1;
       return 0;
     }
-    sel.path = found;
+    sel.path = found.path;
     chosen = true;
   }
   // The per-program reset.

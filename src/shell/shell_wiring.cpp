@@ -160,7 +160,7 @@ void shell_wire(MainWindow* window) {
   n.close_program = close_window;
 
   RunUi& r = g_run_ui;
-  r.message = [](const std::string& caption, const std::string& body) { message_box(body, caption); };
+  r.message = message_box;
 
   g_progress_sink.open_dialog = [](const std::string& caption) {
     delete g_progress_dialog;

@@ -18,6 +18,7 @@
 #include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/file_dialogs.h"
+#include "shell/file_lookup.h"
 #include "shell/work_define.h"
 #include "workpiece/dmf.h"
 #include "workpiece/file_replace.h"
@@ -105,8 +106,8 @@ void memory_over(const std::string& file) {
 }
 
 // The command-line name, resolved: the DMF folder (or the path as given), then the current folder; when only
-// the program folder holds it, the user is asked. Empty when the command ends.
-std::string resolve_command_line_name(const std::string& name) {
+// the program folder holds it, the user is asked.
+FileLookup resolve_command_line_name(const std::string& name) {
   const std::string native = path_to_native(name);
   std::string found;
   if (path_has_separator(native)) {
@@ -115,16 +116,17 @@ std::string resolve_command_line_name(const std::string& name) {
     found = path_find_existing(path_join(path_to_native(g_settings.dmf_dir), native));
     if (found.empty()) found = path_find_existing(path_join(g_app_paths.current_dir, native));
   }
-  if (!found.empty()) return found;
+  if (!found.empty()) return {FileLookupOutcome::found, found};
   const std::string program_side = path_find_existing(path_join(g_app_paths.program_dir, native));
   if (!program_side.empty()) {
     const bool yes =
         host().ask_yes_no && host().ask_yes_no(tr("Is the one of the program side folder acceptable?",
                                                   "プログラム側ディレクトリのものでもよいですか？"),
                                                name);
-    return yes ? program_side : std::string("\x01");  // "\x01": answered No
+    if (yes) return {FileLookupOutcome::found, program_side};
+    return {FileLookupOutcome::refused, {}};
   }
-  return {};
+  return {FileLookupOutcome::missing, {}};
 }
 
 // The missing-file report of a command-line load: a log entry, and the message outside the logging batch
@@ -327,19 +329,19 @@ int work_cmd_load(int command, WorkNameSource source) {
     if (st.press) st.press_load = g_batch.press;
     st.open_failed = false;
     if (!st.work_file.empty()) {
-      const std::string found = resolve_command_line_name(st.work_file);
-      if (found == "\x01") {
+      const FileLookup found = resolve_command_line_name(st.work_file);
+      if (found.outcome == FileLookupOutcome::refused) {
         finish_load();
         return 0;
       }
-      if (found.empty()) {
+      if (found.outcome == FileLookupOutcome::missing) {
         st.drop_pending = false;
         st.open_failed = true;
         report_missing(st.work_file);
         finish_load();
         return 0;
       }
-      st.work_file = found;
+      st.work_file = found.path;
     }
   } else {
     dlg.ok_swing = st.swing;

@@ -22,7 +22,9 @@ struct ContactAcc {
   int any = 0;
 };
 
-// The read-only constants of one step, shared by every band.
+// The constants of one step, shared by every band and written by none (filled from the cutting parameters
+// before the bands start). The grid arrays and per-row sums it points to are written, each row by the one
+// band that holds it.
 struct StepCtx {
   float* heights = nullptr;
   std::uint8_t* attrs = nullptr;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
-// The two tools the band cutter does not cut: the radius tool (a flat centre encircled by a cutting arc)
-// and the scriber, which marks a line of constant depth below the surface the run started from.
+// The two tools with a step of their own: the radius tool (a flat centre encircled by a cutting arc), which
+// the band cutter cuts by the radius tool's rules as a single band, and the scriber, which the band cutter
+// does not cut: it marks a line of constant depth below the surface the run started from.
 
-// Cuts a radius tool at the current control point on the calling thread; the results are in g_cut_result.
+// Cuts a radius tool at the current control point as one band on the calling thread (no workers); the
+// results are in g_cut_result.
 void cut_step_radius_tool(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
                           int ny1, double pitch, double cell_area, int run_mode, int step_index, int axis_dir,
                           double dx, double dy);

@@ -1,3 +1,4 @@
+#include <QMessageBox>
 #include <QtTest>
 
 #include "common/controller_def.h"
@@ -24,8 +25,8 @@
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
-// The view of the main window while and after a run cuts, offscreen: what the run drew into the back buffer
-// must be the full render of the result.
+// The main window while and after a run cuts, offscreen: what the run drew into the back buffer must be the
+// full render of the result, and the end message box shows the message under the program's path.
 class RunViewTest : public QObject {
   Q_OBJECT
 
@@ -113,6 +114,27 @@ class RunViewTest : public QObject {
     QVERIFY(w.timer_armed(6));
     QTRY_VERIFY_WITH_TIMEOUT(!w.timer_armed(6), 10000);
     QCOMPARE(pixels_off_the_full_render(w), 0);
+  }
+
+  void theEndMessageIsTheBoxTextUnderTheProgramPath() {
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    QString title, text;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      box->accept();
+    });
+    closer.start(10);
+    g_nc_state.in.nc_path = dir_.write("rapid.nc", "G90G00X10.Y5.Z5.\nG00Z-1.\nG00Z5.\nM30\n").string();
+    run_command(kCmdRunReal);
+    QVERIFY(g_run.end_code > 0);
+    QVERIFY(!g_run.message.empty());
+    QCOMPARE(text, QString::fromStdString(g_run.message));
+    QCOMPARE(title, QString::fromStdString(g_nc_state.in.nc_path));
   }
 
   void cleanup() {

@@ -136,13 +136,13 @@ TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
 
 TEST_F(RunTest, RapidIntoTheStockEndsTheRunWithItsMessage) {
   g_no_display = 0;  // an interactive run shows the message box
-  std::string caption, body;
-  g_run_ui.message = [&](const std::string& c, const std::string& b) { caption = c, body = b; };
+  std::string text, caption;
+  g_run_ui.message = [&](const std::string& t, const std::string& c) { text = t, caption = c; };
   run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nG00Z5.\nX10.\nG00Z-1.\nG01X20.\nM30\n");
   g_run_ui = RunUi{};
   EXPECT_EQ(g_run.end_code, kEndRapid);
-  EXPECT_EQ(caption, "The tool was dameged. (G00 interference)");
-  EXPECT_EQ(body, g_nc_state.in.nc_path);
+  EXPECT_EQ(text, "The tool was dameged. (G00 interference)");
+  EXPECT_EQ(caption, g_nc_state.in.nc_path);
   EXPECT_EQ(height(0, 5), -1.0f);
   EXPECT_EQ(height(15, 5), 0.0f) << "nothing after the interfering block is cut";
   // After an interference the tool returns to the run's start point.
