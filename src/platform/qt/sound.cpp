@@ -119,7 +119,7 @@ void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
 }
 
 void put_tag(std::vector<std::uint8_t>& v, const char* tag) {
-  v.insert(v.end(), tag, tag + 4);
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 }  // namespace
@@ -133,6 +133,7 @@ std::unique_ptr<SoundOutput> sound_output_create() {
 std::vector<std::uint8_t> sound_alarm_image() {
   constexpr int kRate = 22050, kFrames = kRate / 4;
   std::vector<std::uint8_t> v;
+  v.reserve(44 + kFrames * 2);
   put_tag(v, "RIFF");
   put32(v, 36 + kFrames * 2);
   put_tag(v, "WAVE");
