@@ -26,6 +26,7 @@
 #include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/program_state.h"
 #include "shell/run_controller.h"
 #include "shell/run_gate.h"
 #include "shell/batch_driver.h"
@@ -176,8 +177,7 @@ int app_main(int argc, char** argv) {
   lang_open_message_file();
   env_get_system_name();
   plugin_load_all();
-  g_nc_state.in.index.cached_mtime_ns = -1;
-  g_wheel_mode = 2;
+  app_initial_state();
   work_clear_file_names();
   cmdline_parse(args);
   // A command line that cannot be carried out is only reported: that needs no window.
