@@ -8,7 +8,9 @@
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "nc/block_parser_impl.h"
+#include "nc/check_run.h"
 #include "nc/line_input.h"
+#include "nc/nc_hooks.h"
 #include "nc/transforms.h"
 
 namespace nc_parser {
@@ -21,7 +23,7 @@ void BlockParser::word_g(const char* p) {
   while (k > p + 1 && (k[-1] == ' ' || k[-1] == '\t')) --k;
   if (k - (p + 1) >= 2 && k[-2] == '.' && k[-1] >= '0' && k[-1] <= '9') sub = k[-1] - '0';
   if (dl == kOsp && (v == 274 || v == 283 || v == 284)) v -= 200;
-  if (s.check_run && v >= 0 && v < 200 && s.hooks.mark_g_used) s.hooks.mark_g_used(v);
+  if (s.check_run && v >= 0 && v < 200) g_nc_check.g_used[v] = 1;
   m.g_code = v;
   const char* next = we;
   switch (v) {
@@ -263,9 +265,9 @@ void BlockParser::word_g(const char* p) {
 }
 
 void BlockParser::nurbs(char knot, const char* at) {
-  if (s.hooks.read_nurbs_block) {
+  if (g_nc_hooks.read_nurbs_block) {
     s.modal_motion = kNcNurbs;
-    s.hooks.read_nurbs_block(knot, at);
+    g_nc_hooks.read_nurbs_block(knot, at);
   } else {
     nc_warn("NURBS block not simulated");
   }

@@ -8,6 +8,7 @@
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "nc/block_parser_impl.h"
+#include "nc/check_run.h"
 #include "nc/line_input.h"
 #include "nc/transforms.h"
 
@@ -145,7 +146,7 @@ void BlockParser::word_m(const char* p) {
   const char* we = nc_word_end(p + 1, e);
   int v = nc_parse_int(p + 1, we);
   b_next = we;
-  if (s.check_run && v >= 0 && v < 200 && s.hooks.mark_m_used) s.hooks.mark_m_used(v);
+  if (s.check_run && v >= 0 && v < 200) g_nc_check.m_used[v] = 1;
   m.m_code = v;
   switch (v) {
     case 3:
@@ -619,7 +620,6 @@ void BlockParser::run(const std::string& line) {
         break;
       }
       case kParen: {
-        if (s.hooks.comment) s.hooks.comment(line);
         const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<size_t>(e - p)));
         b_next = close ? close + 1 : e;
         break;
@@ -671,10 +671,6 @@ void nc_parse_block(const std::string& line) {
   NcState& s = g_nc_state;
   NcMotion& m = s.motion;
   for (int a = 0; a < 3; ++a) m.block_start[a] = m.block_end[a];
-  if (s.hooks.read_path) {
-    parse_path_element();
-    return;
-  }
   if (g_controller.nc_dialect != kHeidenhain) {
     s.ijk_given = 0;
     s.ijk[0] = s.ijk[1] = s.ijk[2] = 0;

@@ -45,9 +45,6 @@ enum Dialect { kFanuc = 0, kOsp = 1, kHeidenhain = 11 };
 // The dialect of the controller in force.
 int dialect();
 
-// Copies the path-reader plug-in's element into the block (block_epilogue.cpp).
-void parse_path_element();
-
 // Parses one line into g_nc_state: the word loop (run), then the block's epilogue.
 struct BlockParser {
   NcState& s = g_nc_state;

@@ -79,7 +79,7 @@ bool cancel_requested() {
 // A start-code line: the "EOR" character in the first column, or in the second after a blank.
 bool is_start_code(const std::string& line) {
   const char eor = g_controller.eor;
-  if (eor == ' ' || eor == '\0' || g_nc_state.hooks.read_path) return false;
+  if (eor == ' ' || eor == '\0') return false;
   if (!line.empty() && line[0] == eor) return true;
   return line.size() > 1 && line[0] == ' ' && line[1] == eor;
 }

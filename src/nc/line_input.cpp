@@ -8,6 +8,7 @@
 #include "common/controller_def.h"
 #include "common/def_file_io.h"
 #include "common/paths.h"
+#include "nc/nc_hooks.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ bool comp_holds_motions() {
   return g_nc_state.comp_state != 0;
 }
 
-bool editor_linked() {
-  return g_nc_state.hooks.editor_linked && g_nc_state.hooks.editor_linked();
-}
-bool editor_can_jump() {
-  return g_nc_state.hooks.editor_can_jump && g_nc_state.hooks.editor_can_jump();
-}
-
 void set_program_end() {
   g_nc_state.incremental = 0;
   bool pending = g_nc_state.cycle_points.index > 0 || !in().preread.lines.empty();
@@ -79,11 +73,7 @@ bool read_by_level() {
     ++s.nc_line;
     s.display_line = s.nc_line;
     if (!comp_holds_motions()) ++s.motion_line;
-    if (g_nc_state.run_mode > 0 && editor_linked() && g_nc_state.hooks.editor_follow_line &&
-        (g_controller.pre_read == 0 || s.preread.lines.empty()))
-      g_nc_state.hooks.editor_follow_line(s.nc_line);
-    if (g_nc_state.hooks.progress_add && !g_nc_state.hooks.read_path)
-      g_nc_state.hooks.progress_add(static_cast<int64_t>(s.line.size()));
+    if (g_nc_hooks.progress_add) g_nc_hooks.progress_add(static_cast<int64_t>(s.line.size()));
     return true;
   }
   SubprogramLevel& lv = s.levels[s.level];
@@ -93,7 +83,6 @@ bool read_by_level() {
       lv.file = nullptr;
       lv.name.clear();
       --s.level;
-      if (s.level == 0 && g_nc_state.hooks.level_change) g_nc_state.hooks.level_change(0);
       return false;
     }
     ++lv.line_counter;
@@ -115,13 +104,6 @@ bool read_by_level() {
   lv.line_counter = s.display_line;
   if (!comp_holds_motions()) ++s.motion_line;
   s.line.push_back('\n');
-  if (g_nc_state.run_mode > 0 && editor_can_jump()) {
-    if (lv.offset == 0) {
-      if (g_nc_state.hooks.editor_jump_line) g_nc_state.hooks.editor_jump_line(s.display_line);
-    } else if (g_nc_state.hooks.editor_follow_line) {
-      g_nc_state.hooks.editor_follow_line(s.display_line);
-    }
-  }
   lv.offset += len + 1;
   return true;
 }
@@ -188,21 +170,6 @@ int nc_read_line() {
   NcState& st = g_nc_state;
   if (s.run_paused) {
     s.run_paused = 0;
-    return 1;
-  }
-  if (st.hooks.read_path) {
-    PathReaderElement& e = s.path_element;
-    e = PathReaderElement{};
-    bool more = st.hooks.read_path(e);
-    if (st.hooks.path_reader_counts_blocks && st.hooks.path_reader_counts_blocks() && st.hooks.progress_add)
-      st.hooks.progress_add(1);
-    s.nc_line = e.line != 0 ? e.line : s.nc_line + 1;
-    if (!comp_holds_motions()) s.motion_line = e.line != 0 ? e.line : s.motion_line + 1;
-    if (!more || e.more == 0) {
-      set_program_end();
-      return 0;
-    }
-    s.line = "\n";
     return 1;
   }
   if (g_controller.pre_read > 0) {
@@ -314,11 +281,9 @@ int nc_check_stop_option(const std::string& line) {
     s.stop_request = 0;
     return 1;
   }
-  bool builtin = !g_nc_state.hooks.read_path;
   switch (s.stop_mode) {
     case 1:
     case 2: {
-      if (!builtin) return 0;
       if (s.stop_mode == 1 && line.find("M0") == std::string::npos) return 0;
       int last = -1;
       bool any = false;
@@ -326,7 +291,6 @@ int nc_check_stop_option(const std::string& line) {
         char c = line[i];
         if (c == '(') {
           size_t close = line.find(')', i + 1);
-          if (g_nc_state.hooks.comment) g_nc_state.hooks.comment(line);
           if (close == std::string::npos) break;
           i = close;
         } else if (c == 'M') {
@@ -345,7 +309,6 @@ int nc_check_stop_option(const std::string& line) {
     case 3:
       return 1;
     case 4:
-      if (!builtin) return 0;
       for (const std::string& t : g_controller.stop_texts)
         if (!t.empty() && line.find(t) != std::string::npos) return 1;
       return 0;
@@ -387,9 +350,6 @@ void nc_preread_advance() {
       b.cursor = 0;
     }
   }
-  if (g_nc_state.run_mode > 0 && editor_linked() && b.cursor > 0 && g_nc_state.hooks.editor_follow_line &&
-      b.cursor < static_cast<int>(b.line_numbers.size()))
-    g_nc_state.hooks.editor_follow_line(b.line_numbers[b.cursor]);
 }
 
 int nc_find_subprogram(int number) {
@@ -411,7 +371,6 @@ void nc_reset_program_buffers() {
 }
 
 void nc_load_memory_program() {
-  if (g_nc_state.hooks.read_path) return;
   NcLineInput& s = in();
   SubprogramIndex& x = s.index;
   int64_t mtime = 0, size = 0;
@@ -507,7 +466,6 @@ bool nc_call_subprogram_file(const std::vector<std::string>& names, const std::s
   lv.line_counter = 0;
   lv.name = shown_name.empty() ? names[which] : shown_name;
   s.level = level;
-  if (level == 1 && g_nc_state.hooks.level_change) g_nc_state.hooks.level_change(level);
   return true;
 }
 
@@ -528,7 +486,6 @@ bool nc_call_subprogram_memory(int entry, int number) {
   std::snprintf(buf, sizeof buf, number < 1000 ? "O%04d" : "O%d", number);
   lv.name = buf;
   s.level = level;
-  if (level == 1 && g_nc_state.hooks.level_change) g_nc_state.hooks.level_change(level);
   return true;
 }
 
@@ -540,8 +497,4 @@ void nc_return_from_subprogram() {
   lv = SubprogramLevel{};
   --s.level;
   s.display_line = s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
-  bool jump_here = s.level == 0 || s.levels[s.level].source == 1;
-  if (jump_here && g_nc_state.run_mode > 0 && editor_can_jump() && g_nc_state.hooks.editor_jump_line)
-    g_nc_state.hooks.editor_jump_line(s.display_line);
-  if (s.level == 0 && g_nc_state.hooks.level_change) g_nc_state.hooks.level_change(0);
 }

@@ -7,6 +7,7 @@
 #include "nc/block_parser.h"
 #include "nc/canned_cycles.h"
 #include "nc/line_input.h"
+#include "nc/nc_hooks.h"
 #include "nc/transforms.h"
 
 namespace {
@@ -106,8 +107,8 @@ void expand_cycle(const double start[3], const double end[3]) {
 
 bool split_rapid() {
   NcState& s = g_nc_state;
-  if (!s.hooks.g00_split_path) return false;
-  int n = s.hooks.g00_split_path();
+  if (!g_nc_hooks.g00_split_path) return false;
+  int n = g_nc_hooks.g00_split_path();
   if (n <= 0 || static_cast<size_t>(n) * 3 > s.rapid_points.size()) return false;
   s.rapid_count = n;
   s.rapid_index = 0;
@@ -118,7 +119,7 @@ bool split_rapid() {
 // Compensation is delivered by its own module when installed; without it the programmed path is run.
 bool compensation_motion() {
   NcState& s = g_nc_state;
-  if (s.hooks.compensation_next_motion) return s.hooks.compensation_next_motion();
+  if (g_nc_hooks.compensation_next_motion) return g_nc_hooks.compensation_next_motion();
   if (!s.comp_warned) {
     nc_warn("cutter radius compensation not simulated: the programmed path is run");
     s.comp_warned = 1;
@@ -243,7 +244,7 @@ void generate_next_motion() {
   for (int a = 0; a < 3; ++a) s.ref_mid_given[a] = s.g29_given[a] = 0;
   if (s.comp_state != 2 && !nc_read_line()) return;
   // 8. Start code.
-  if (!s.hooks.read_path && is_start_code(s.in.line)) {
+  if (is_start_code(s.in.line)) {
     if (!s.started) {
       s.started = 1;
       m.start_code_only = 1;
@@ -257,7 +258,7 @@ void generate_next_motion() {
   }
   if (!s.started) return;
   // 9. Compensation off.
-  if (s.comp_state == 0 || (s.comp_state == 1 && !s.hooks.compensation_next_motion)) {
+  if (s.comp_state == 0 || (s.comp_state == 1 && !g_nc_hooks.compensation_next_motion)) {
     // The block belongs to the line it was read from, also when it calls or leaves a subprogram.
     const int line = nc_level_line();
     s.in.motion_line = line;
@@ -326,10 +327,9 @@ void nc_next_motion() {
 
 void nc_reset_state() {
   NcState& s = g_nc_state;
-  // Kept over the reset: hooks, the in-memory program, the open program, the modal R/centre mode, the
+  // Kept over the reset: the in-memory program, the open program, the modal R/centre mode, the
   // "OSP" K distances and the tool of pocket 0 supplied by the comment plug-in.
   NcState fresh;
-  fresh.hooks = std::move(s.hooks);
   fresh.in.index = std::move(s.in.index);
   fresh.in.main_file = s.in.main_file;
   fresh.in.main_first_line = s.in.main_first_line;
@@ -365,7 +365,7 @@ void nc_reset_state() {
   s.cycle = 80;
   s.stored_cycle = 80;
   s.decimal_mode = g_controller.decimal_point;
-  s.started = (g_controller.eor == ' ' || g_controller.eor == '\0' || s.hooks.read_path) ? 1 : 0;
+  s.started = (g_controller.eor == ' ' || g_controller.eor == '\0') ? 1 : 0;
   for (int a = 0; a < 3; ++a) {
     s.control_point[a] = control[a];
     s.start_point[a] = control[a];
@@ -376,5 +376,5 @@ void nc_reset_state() {
     s.start_work_origin[a] = s.work_origin[a];
   }
   nc_parser_prepare();
-  if (s.hooks.reset) s.hooks.reset();
+  if (g_nc_hooks.reset) g_nc_hooks.reset();
 }

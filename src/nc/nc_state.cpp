@@ -3,16 +3,17 @@
 #include "common/controller_def.h"
 #include "nc/block_parser.h"
 #include "nc/line_input.h"
+#include "nc/nc_hooks.h"
 #include "nc/transforms.h"
 
 NcState g_nc_state;
+NcHooks g_nc_hooks;
 
 void nc_warn(std::string text) {
   NcWarning w;
   w.line = g_nc_state.in.motion_line;
   w.text = std::move(text);
   g_nc_state.warnings.push_back(w);
-  if (g_nc_state.hooks.warning) g_nc_state.hooks.warning(g_nc_state.warnings.back());
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,48 +125,10 @@ struct CyclePointList {
   }
 };
 
-// One element handed over by a path-reader plug-in.
-struct PathReaderElement {
-  int line = 0;  // 0: one more than the previous
-  int type = 0;  // 0 rapid, 1 line, 2/3 arcs; above 999 a tool change to type - 1000
-  double end[3] = {0, 0, 0};
-  double center[3] = {0, 0, 0};
-  int plane = 17;
-  double feed = 0;
-  int style = 0;
-  int more = 1;  // 0: the path has ended
-};
-
 // A warning the run can show: the interpreter went on, but not quite as the program says.
 struct NcWarning {
   int line = 0;
   std::string text;
-};
-
-// Calls out of the interpreter, installed by higher layers; each may be empty.
-struct NcHooks {
-  std::function<void(int64_t bytes)> progress_add;
-  std::function<void(int line)> editor_follow_line;
-  std::function<void(int line)> editor_jump_line;
-  std::function<bool()> editor_linked;                   // an editor follows the run
-  std::function<bool()> editor_can_jump;                 // the linked editor can jump to lines
-  std::function<void(const std::string& line)> comment;  // comment plug-in, one call per comment
-  // Path-reader plug-in: fills the element; false when none is selected.
-  std::function<bool(PathReaderElement& element)> read_path;
-  std::function<bool()> path_reader_counts_blocks;  // the path reader offers a block count: progress by block
-  // Rapid-move path split; returns the number of points written to the rapid-path list (0: straight).
-  std::function<int()> g00_split_path;
-  // Cutter radius compensation: delivers the next motion while compensation is on; false when not installed.
-  std::function<bool()> compensation_next_motion;
-  // NURBS block reader (G06.2, G132) with its knot letter; the rest of the line belongs to it.
-  std::function<void(char knot_letter, const char* at)> read_nurbs_block;
-  std::function<void(int g_code)> mark_g_used;  // check run: G codes 0 to 199 used
-  std::function<void(int m_code)> mark_m_used;
-  std::function<void(const NcWarning& warning)> warning;
-  // Called when the main program is left or re-entered; does nothing by default.
-  std::function<void(int level)> level_change;
-  // Called at the end of the interpreter reset (the extensions clear their own state).
-  std::function<void()> reset;
 };
 
 // Line input: the current line, counters, subprogram levels, stop and end state.
@@ -191,7 +152,6 @@ struct NcLineInput {
   std::string nc_folder;  // folder of the NC program, ending in "/" (empty: current folder)
   int alarm_column = 0;   // CODE CHECK alarm position (1-based) and character
   char alarm_char = 0;
-  PathReaderElement path_element;   // the element of the path-reader plug-in at hand
   std::vector<size_t> replace_pos;  // scratch of the replacement scan
   std::vector<int> replace_pair;
 };
@@ -201,7 +161,6 @@ struct NcState {
   NcLineInput in;
   NcMotion motion;  // the block being delivered
   CyclePointList cycle_points;
-  NcHooks hooks;
   std::vector<NcWarning> warnings;
 
   int run_mode = 0;  // RunMode of the run loop: above 0 while a run is in progress (2, 3: path-only runs)
@@ -351,5 +310,5 @@ struct NcState {
 
 extern NcState g_nc_state;
 
-// Records a warning (with the current motion line) and hands it to the warning hook.
+// Records a warning with the current motion line.
 void nc_warn(std::string text);

@@ -26,13 +26,14 @@
 #include "shell/batch_status.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/program_state.h"
 #include "shell/run_controller.h"
 #include "shell/run_gate.h"
 #include "shell/batch_driver.h"
 #include "shell/run_ui_hooks.h"
 #include "shell/shell_wiring.h"
 #include "shell/sounds.h"
-#include "shell/startup_stubs.h"
+#include "shell/startup_steps.h"
 #include "shell/ui_notify.h"
 #include "workpiece/work_grid.h"
 
@@ -151,19 +152,19 @@ std::string command_line_problem(bool window_needed) {
 }
 
 void shut_down() {
-  sync_close_block();
+  startup_run(g_startup_steps.sync_close_block);
   sim_thread_buffers_free();
   ctl_free_replace();
-  gdi_delete_objects();
+  startup_run(g_startup_steps.gdi_delete_objects);
   tool_tables_free();
   work_grid_free();
   work_basic_free();
-  stroke_buffers_free();
+  startup_run(g_startup_steps.stroke_buffers_free);
   // The visual-styles library has no counterpart here: Qt's style is part of the toolkit.
   sound_free_all();
   nc_reset_program_buffers();
   // The controller's check characters are a string of its record: nothing to free.
-  plugin_unload_all();
+  startup_run(g_startup_steps.plugin_unload_all);
 }
 
 }  // namespace
@@ -175,10 +176,9 @@ int app_main(int argc, char** argv) {
 
   lang_open_message_file();
   env_get_system_name();
-  plugin_load_all();
-  g_nc_state.in.index.cached_mtime_ns = -1;
-  g_wheel_mode = 2;
-  work_clear_file_names();
+  startup_run(g_startup_steps.plugin_load_all);
+  app_initial_state();
+  startup_run(g_startup_steps.work_clear_file_names);
   cmdline_parse(args);
   // A command line that cannot be carried out is only reported: that needs no window.
   const std::string problem = command_line_problem(g_no_display == 0);
@@ -201,18 +201,18 @@ int app_main(int argc, char** argv) {
   if (!problem.empty()) {
     // The settings name the log folder of the entry.
     batch_failed(BatchFailure::command_line, "", problem);
-    plugin_unload_all();
+    startup_run(g_startup_steps.plugin_unload_all);
     return batch_exit_status();
   }
   apply_settings_to_services();
   read_definition_files();
   sound_load_all();
-  cursors_create();
+  startup_run(g_startup_steps.cursors_create);
   // The display's settings, its pens, shade ramps and background brush.
   display_apply_settings();
   sim_thread_buffers_alloc(g_settings.cut_bands, g_settings.offset_threads);
-  stroke_buffers_alloc();
-  sync_open_block();
+  startup_run(g_startup_steps.stroke_buffers_alloc);
+  startup_run(g_startup_steps.sync_open_block);
 
   const bool batch = g_batch.batch_pending != 0;
   MainWindow* window = app_create_main_window();

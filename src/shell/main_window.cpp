@@ -23,7 +23,7 @@
 #include "shell/menus.h"
 #include "shell/run_controller.h"
 #include "shell/run_gate.h"
-#include "shell/startup_stubs.h"
+#include "shell/startup_steps.h"
 #include "shell/window_title.h"
 
 MainWindow* g_main_window = nullptr;
@@ -72,7 +72,7 @@ MainWindow::MainWindow(bool no_display, int status_font_height) : no_display_(no
   // The menu comes from its definition; in English mode its captions are replaced from the message file.
   menu_build(menuBar());
   lang_apply_to_menus();
-  plugin_init_menus();
+  startup_run(g_startup_steps.plugin_init_menus);
   menu_update_checks();
 
   make_status_font(status_font_height);
@@ -95,13 +95,13 @@ MainWindow::MainWindow(bool no_display, int status_font_height) : no_display_(no
 
   view_set_rect(view_rect_.left(), view_rect_.top(), view_rect_.right() + 1, view_rect_.bottom() + 1);
   view_update_rotation();
-  ui_dialog_defaults_init();
+  startup_run(g_startup_steps.ui_dialog_defaults_init);
 
   if (!no_display_) {
     g_pump.enabled = kOsPumpAvailable ? 1 : 0;
-    hand_menu_build();
-    palette_create();
-    tool_window_create();
+    startup_run(g_startup_steps.hand_menu_build);
+    startup_run(g_startup_steps.palette_create);
+    startup_run(g_startup_steps.tool_window_create);
   }
   g_ready = 1;
 }
@@ -172,7 +172,7 @@ void MainWindow::paint_surface() {
   }
   // A pending resize redraw (timer 6) rebuilds the title when it fires.
   if (!timer_armed(6)) ui_update_title();
-  if (g_ready == 1) def_reload_changed();
+  if (g_ready == 1) startup_run(g_startup_steps.def_reload_changed);
   if (g_batch.batch_pending && !no_display_) {
     g_batch.batch_pending = 0;
     timer_set(7, 10);
@@ -218,7 +218,7 @@ void MainWindow::client_resized(int width, int height) {
   }
   minimised_width_ = minimised_height_ = 0;
   if (g_main_window_hooks.dock_companions) g_main_window_hooks.dock_companions();
-  if (g_ready == 1) def_reload_changed();
+  if (g_ready == 1) startup_run(g_startup_steps.def_reload_changed);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -235,7 +235,7 @@ void MainWindow::changeEvent(QEvent* event) {
       }
     }
   } else if (event->type() == QEvent::ActivationChange) {
-    if (g_ready == 1 && isActiveWindow()) def_reload_changed();
+    if (g_ready == 1 && isActiveWindow()) startup_run(g_startup_steps.def_reload_changed);
   }
 }
 
@@ -250,7 +250,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   if (isMinimized()) return;
   if (g_main_window_hooks.dock_companions) g_main_window_hooks.dock_companions();
-  if (g_ready == 1) def_reload_changed();
+  if (g_ready == 1) startup_run(g_startup_steps.def_reload_changed);
 }
 
 WindowPlacement MainWindow::placement() const {
@@ -276,8 +276,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     ini_save_settings(placement());
     tool_mesh_free();
   }
-  print_image_free();
-  editor_close_at_exit();
-  plugin_free_all();
+  startup_run(g_startup_steps.print_image_free);
+  startup_run(g_startup_steps.editor_close_at_exit);
+  startup_run(g_startup_steps.plugin_free_all);
   QCoreApplication::exit(0);
 }

@@ -10,7 +10,6 @@
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
 #include "shell/run_drawing.h"
-#include "shell/startup_stubs.h"
 #include "shell/window_title.h"
 
 void run_ui_install(MainWindow* window) {

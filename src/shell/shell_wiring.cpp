@@ -18,6 +18,7 @@
 #include "display/render.h"
 #include "display/view_setup.h"
 #include "nc/nc_extensions.h"
+#include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
 #include "platform/os_info.h"
 #include "platform/qt/canvas.h"
@@ -122,17 +123,21 @@ ProgressDialog* g_progress_dialog = nullptr;
 
 }  // namespace
 
+void shell_install_layer_hooks() {
+  display_install_hooks();
+  g_nc_hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
+  nc_install_extensions();
+  g_work_hooks.control_point = g_nc_state.control_point;
+  g_work_hooks.work_origin = g_nc_state.work_origin;
+}
+
 void shell_wire(MainWindow* window) {
   g_window = window;
   work_settings_load();
   work_file_init_from_settings();
   work_define_init_from_settings();
   display_apply_settings();
-  display_install_hooks();
-  g_nc_state.hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
-  nc_install_extensions();
-  g_work_hooks.control_point = g_nc_state.control_point;
-  g_work_hooks.work_origin = g_nc_state.work_origin;
+  shell_install_layer_hooks();
 
   g_ui_notify.message = message_box;
   // An output file that cannot be written: the message is captioned with its path.

@@ -458,7 +458,6 @@ void work_shift_z_painted(double d) {
 
 void work_offset_reset() {
   g_offset_params = OffsetParams{};
-  g_offset_hooks = OffsetHooks{};
   g_offset_run.stop.store(false);
   g_offset_run.running.store(0);
   g_offset_run.done.store(0);

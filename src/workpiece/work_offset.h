@@ -49,7 +49,8 @@ struct OffsetSlice {
 // one slice of all rows on the calling thread.
 std::vector<OffsetSlice> offset_slices(int ny, int t);
 
-// What the offset needs from the layers above. Null entries are skipped.
+// What the offset needs from the layers above; installed by the offset command and kept by work_offset_reset.
+// Null entries are skipped.
 struct OffsetHooks {
   bool (*escape_down)() = nullptr;  // Escape is held (never asked in runs that show nothing)
   void (*progress)() = nullptr;     // update the progress display (the counter is g_progress)

@@ -94,7 +94,6 @@ void work_after_load() {
     v.center[2] = (g.base_z + g.work_max[2]) / 2.0;
   }
   v.eye = std::max({20.0 * v.center[0], 20.0 * v.center[1], 300.0, 10.0 * (g.work_max[2] - g.base_z)});
-  if (g_work_hooks.workpiece_set_up) g_work_hooks.workpiece_set_up();
 }
 
 void work_undo_save() {
@@ -201,7 +200,6 @@ void work_setup_reset() {
   g_pitch_settings = WorkPitchSettings{};
   g_thin_settings = WorkThinSettings{};
   g_work_undo = WorkUndoHeader{};
-  g_work_hooks = WorkHooks{};
   std::fill(g_fallback_control_point, g_fallback_control_point + 3, 0.0);
   std::fill(g_fallback_work_origin, g_fallback_work_origin + 3, 0.0);
 }

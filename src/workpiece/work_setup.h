@@ -42,13 +42,13 @@ struct WorkUndoHeader {
 };
 extern WorkUndoHeader g_work_undo;
 
-// What the workpiece layer needs from the layers above; installed at start-up. Null entries are skipped.
+// What the workpiece layer needs from the layers above; installed at start-up and kept by work_setup_reset.
+// Null entries are skipped.
 struct WorkHooks {
   double* control_point = nullptr;  // the live tool control point (3 values), saved and restored by undo
   double* work_origin = nullptr;    // the live work origin (3 values)
   void (*derive_display_step)() = nullptr;   // after an undo swap that changed nx or ny
   void (*centre_view_on_model)() = nullptr;  // on a newly set-up workpiece (default: middle of the grid)
-  void (*workpiece_set_up)() = nullptr;      // after the set-up (the display's automatic discoloration band)
 };
 extern WorkHooks g_work_hooks;
 

@@ -16,6 +16,7 @@
 #include "platform/key_state.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/program_state.h"
 #include "shell/run_controller.h"
 #include "shell/run_gate.h"
 #include "shell/run_ui_hooks.h"
@@ -33,18 +34,7 @@ class RunGateTest : public QObject {
     previous_ = std::filesystem::current_path();
     dir_ = std::make_unique<test_support::TempDir>();
     std::filesystem::current_path(dir_->path());
-    settings_reset();
-    controller_reset();
-    machine_reset();
-    tool_tables_reset();
-    tool_profile_reset();
-    cut_reset();
-    run_reset();
-    cmdline_reset();
-    message_pump_reset();
-    key_state_reset();
-    nc_reset_program_buffers();
-    g_nc_state = NcState{};
+    reset_program_state();
     g_english = 1;
     g_settings.progress_bar = 0;
     g_settings.sound = 0;

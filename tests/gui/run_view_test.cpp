@@ -14,6 +14,7 @@
 #include "nc/nc_state.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
+#include "shell/program_state.h"
 #include "shell/run_controller.h"
 #include "shell/run_ui_hooks.h"
 #include "shell/shell_wiring.h"
@@ -35,18 +36,7 @@ class RunViewTest : public QObject {
   // A window with the shell's hooks, the example tools and a block from (0, 0, -10) to (40, 30, 0) at the
   // pitch (the move pitch is the same).
   void set_up(MainWindow& w, double pitch) {
-    cmdline_reset();
-    settings_reset();
-    controller_reset();
-    machine_reset();
-    tool_tables_reset();
-    tool_profile_reset();
-    cut_reset();
-    run_reset();
-    work_grid_reset();
-    work_setup_reset();
-    nc_reset_program_buffers();
-    g_nc_state = NcState{};
+    reset_program_state();
     g_english = 1;
     g_no_display = 0;
     g_render_options = RenderOptions{};

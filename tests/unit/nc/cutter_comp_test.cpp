@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "nc/nc_extensions.h"
 #include "nc_fixture.h"
 
 namespace {
@@ -14,7 +13,6 @@ class CutterCompTest : public NcTest {
  protected:
   void SetUp() override {
     NcTest::SetUp();
-    nc_install_extensions();
     comp_reset();
     g_comp.alarm_path = (dir_.path() / "alarm.txt").string();
     g_tool_offsets = ToolOffsetTables{};

@@ -1,5 +1,6 @@
 #include "nc/motion_generator.h"
 
+#include "nc/nc_hooks.h"
 #include "nc_fixture.h"
 
 namespace {
@@ -51,6 +52,7 @@ TEST_F(MotionGeneratorTest, BlocksWithoutCoordinatesStayInPlace) {
 }
 
 TEST_F(MotionGeneratorTest, CompensationWithoutItsModuleRunsTheProgrammedPathAndSaysSo) {
+  g_nc_hooks.compensation_next_motion = nullptr;
   g_tool_offsets.d_offset[1] = 3;
   auto lines = trace("G41 D1 G01 X10. F100\nY10.\nG40 X0\n");
   EXPECT_TRUE(contains(lines, "WARN line=1 cutter radius compensation not simulated"));

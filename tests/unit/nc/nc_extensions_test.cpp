@@ -16,7 +16,6 @@ class ExtensionsTest : public NcTest {
   void SetUp() override {
     NcTest::SetUp();
     work_grid_reset();
-    nc_install_extensions();
   }
 };
 

@@ -10,12 +10,13 @@
 #include "common/tool_tables.h"
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
+#include "nc/nc_extensions.h"
 #include "nc/nc_state.h"
 #include "nc/nc_trace.h"
 #include "support/test_support.h"
 
-// Interpreter tests: default definitions with numbers as written ("DECIMAL POINT" "NORMAL"), a program
-// written into a fresh folder, and its trace lines.
+// Interpreter tests: default definitions with numbers as written ("DECIMAL POINT" "NORMAL"), the extensions
+// installed as at start-up, a program written into a fresh folder, and its trace lines.
 class NcTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -25,6 +26,7 @@ class NcTest : public testing::Test {
     nc_close_program();
     nc_reset_program_buffers();
     g_nc_state = NcState{};
+    nc_install_extensions();
     g_controller.decimal_point = 3;
   }
   void TearDown() override { nc_close_program(); }

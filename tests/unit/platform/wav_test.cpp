@@ -16,7 +16,7 @@ void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(std::uint8_t(x >> (8 * i)));
 }
 void tag(std::vector<std::uint8_t>& v, const char* t) {
-  v.insert(v.end(), t, t + 4);
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(t[i]));
 }
 
 // A 16-bit mono PCM file with an extra chunk before "data".

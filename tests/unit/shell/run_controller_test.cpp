@@ -15,9 +15,12 @@
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "shell/cmdline.h"
+#include "shell/app_main.h"
 #include "shell/nc_selection.h"
+#include "shell/program_state.h"
 #include "support/test_support.h"
 #include "workpiece/cut_step.h"
+#include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -33,17 +36,7 @@ class RunTest : public ::testing::Test {
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    settings_reset();
-    controller_reset();
-    machine_reset();
-    tool_tables_reset();
-    tool_profile_reset();
-    cut_reset();
-    run_reset();
-    cmdline_reset();
-    g_run_ui = RunUi{};
-    nc_reset_program_buffers();
-    g_nc_state = NcState{};
+    reset_program_state();
     g_english = 1;
     g_no_display = 1;
     g_settings.progress_bar = 0;
@@ -124,6 +117,47 @@ int slot_errors(double x0, double x1, double y) {
 }
 
 }  // namespace
+
+// The heights of a DMF file (empty when it cannot be read).
+std::vector<float> dmf_heights(const std::string& path) {
+  DmfFile file;
+  if (dmf_file_read(path, &file) != DmfStatus::ok) return {};
+  std::vector<float> z(static_cast<size_t>(file.header.nx) * file.header.ny);
+  double pitch = 0;
+  if (!dmf_read_heights(file, &pitch, z.data())) return {};
+  return z;
+}
+
+TEST_F(RunTest, CutsLikeTheProgramStartedFromItsCommandLine) {
+  // Radius compensation, rapid legs and the progress are hooks of the interpreter: a run set up by this
+  // fixture and a run of the program's own start-up cut a G41 contour alike only when both have them.
+  const std::string ctl = (test_support::source_dir() / "examples" / "zidid.ctl").string();
+  const std::string ttl = (test_support::source_dir() / "examples" / "atc.ttl").string();
+  const std::string program =
+      "G90G00X-5.Y-2.Z5.\nG01Z-1.F100\nG41D1X0.Y2.\nX12.\nG03X12.Y10.I0.J4.\nG01X2.\nG40X-5.Y12.\nG00Z5."
+      "\nM30\n";
+  ctl_read_file(ctl);
+  ASSERT_EQ(dmf_write("stock.dmf", 1), 1);
+  run(program);
+  ASSERT_EQ(g_run.end_code, 0);
+  ASSERT_EQ(dmf_write("fixture.dmf", 1), 1);
+
+  dir_.write("empty.ini", "");
+  const std::vector<std::string> args = {
+      "morvex", "-X6", "empty.ini", ttl, ctl, "stock.dmf", g_nc_state.in.nc_path, "-O", "program.dmf"};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ASSERT_EQ(app_main(static_cast<int>(args.size()), argv.data()), 0);
+
+  const std::vector<float> fixture = dmf_heights("fixture.dmf"), started = dmf_heights("program.dmf");
+  ASSERT_EQ(fixture.size(), 61u * 41u);
+  ASSERT_EQ(started.size(), fixture.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < fixture.size(); ++i) differ += fixture[i] != started[i];
+  EXPECT_EQ(differ, 0u) << "cells of the " << fixture.size() << " that differ";
+  EXPECT_NE(fixture, dmf_heights("stock.dmf")) << "the program cut nothing";
+}
 
 TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
   ASSERT_EQ(g_current_tool.tool.type, kToolFlat);

@@ -23,6 +23,7 @@ class WorkOffsetTest : public ::testing::Test {
     work_grid_reset();
     work_setup_reset();
     work_offset_reset();
+    g_offset_hooks = OffsetHooks{};
     g_settings = Settings{};
   }
 };

@@ -22,6 +22,7 @@ class WorkSetupTest : public ::testing::Test {
   void TearDown() override {
     work_grid_reset();
     work_setup_reset();
+    g_work_hooks = WorkHooks{};
   }
 };
 

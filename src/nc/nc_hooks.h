@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Calls out of the interpreter, kept apart from g_nc_state so that resetting the interpreter's state never
+// drops them. Each may be empty: the interpreter then goes without that extension. The shell installs them at
+// start-up (nc_install_extensions for the interpreter's own extensions, progress_add for the progress
+// display).
+struct NcHooks {
+  std::function<void(int64_t bytes)> progress_add;  // bytes of the main program read
+  // Rapid-move path split; returns the number of points written to the rapid-path list (0: straight).
+  std::function<int()> g00_split_path;
+  // Cutter radius compensation: delivers the next motion while compensation is on; false when not installed.
+  std::function<bool()> compensation_next_motion;
+  // NURBS block reader (G06.2, G132) with its knot letter; the rest of the line belongs to it.
+  std::function<void(char knot_letter, const char* at)> read_nurbs_block;
+  // Called at the end of the interpreter reset (the extensions clear their own state).
+  std::function<void()> reset;
+};
+extern NcHooks g_nc_hooks;
