@@ -87,6 +87,7 @@ int run_command_for(int mode) {
 // The command line's difference painting against its basic model (-K).
 void batch_difference() {
   const char* why = nullptr;
+  BatchFailure kind = BatchFailure::operation;
   switch (work_cmd_difference(true)) {
     case DifferenceResult::done:
     case DifferenceResult::cancelled:
@@ -95,6 +96,7 @@ void batch_difference() {
       why = ui_text("Difference painting: no basic model is given.", "差分塗り: 基本モデルがありません。");
       break;
     case DifferenceResult::model_failed:
+      kind = BatchFailure::load;
       why = ui_text("Difference painting: the basic model cannot be loaded.",
                     "差分塗り: 基本モデルを読み込めません。");
       break;
@@ -103,7 +105,7 @@ void batch_difference() {
       break;
   }
   // The entry names the basic model; no output is written after a failed operation.
-  batch_failed(BatchFailure::operation, g_work_file.basic_model_path, why);
+  batch_failed(kind, g_work_file.basic_model_path, why);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ void commands_work_edits_register() {
   command_register(kCmdPaintAll, [](int, std::intptr_t) { work_cmd_paint_all(); });
   command_register(kCmdPaintRemove, [](int, std::intptr_t) { work_cmd_paint_remove(); });
   command_register(kCmdPenColourRemove, [param](int, std::intptr_t p) { work_cmd_pen_remove(param(p)); });
+  command_register(kCmdPenPaintEmphasis, [param](int, std::intptr_t p) { work_cmd_emphasis(param(p)); });
   command_register(kCmdRemovedVolume, [](int, std::intptr_t) { work_cmd_removed_volume(); });
   command_register(kCmdDiscoloration, [](int, std::intptr_t) { work_cmd_discoloration(); });
 }

@@ -11,6 +11,7 @@
 #include "shell/ui_notify.h"
 #include "shell/work_edit_dialogs.h"
 #include "shell/work_file_commands.h"
+#include "workpiece/work_difference.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 #include "workpiece/work_volume.h"
@@ -204,6 +205,28 @@ int work_cmd_pen_remove(int pen) {
   g_work_edit_params.pen_removal = pen;
   wait_cursor(true);
   work_pen_remove(pen);
+  wait_cursor(false);
+  redraw();
+  return 1;
+}
+
+bool work_emphasis_pen_valid(int pen) {
+  return (pen >= 1 && pen <= 7) || pen == kDifferencePaintPen;
+}
+
+int work_cmd_emphasis(int pen) {
+  if (!have_workpiece()) return 0;
+  EmphasisParams& e = g_work_edit_params.emphasis;
+  if (pen <= 0) {
+    EmphasisParams chosen = e;
+    if (!g_work_edit_dialogs.emphasis || !g_work_edit_dialogs.emphasis(&chosen)) return 0;
+    e = chosen;
+    pen = e.pen;
+  }
+  if (!work_emphasis_pen_valid(pen) || !(e.width_mm > 0.0)) return 0;
+  wait_cursor(true);
+  work_undo_save();
+  paint_dilate_pen(pen, e.width_mm);
   wait_cursor(false);
   redraw();
   return 1;

@@ -7,6 +7,7 @@
 #include "shell/dialog_numbers.h"
 #include "shell/ui_notify.h"
 #include "shell/work_edit_commands.h"
+#include "workpiece/work_difference.h"
 #include "workpiece/work_edits.h"
 #include "workpiece/work_grid.h"
 
@@ -292,6 +293,48 @@ void PenRemoveDialog::item_event(DialogItems& items, int item, DialogEvent event
   DialogLogic::item_event(items, item, event);
 }
 
+// Pen or paint emphasis.
+
+void EmphasisDialog::show(DialogItems& items) {
+  for (int pen = 1; pen <= 7; ++pen) items.set_checked(kEmphasisPen + pen, pen == pen_);
+  items.set_checked(kEmphasisPaint, pen_ == kDifferencePaintPen);
+}
+
+void EmphasisDialog::init(DialogItems& items) {
+  pen_ = work_emphasis_pen_valid(p_->pen) ? p_->pen : kDifferencePaintPen;
+  for (int pen = 1; pen <= 7; ++pen)
+    items.set_color(kEmphasisSwatch + pen, rgb_of(g_display_colors.current.work_pens[pen]));
+  items.set_color(kEmphasisPaintSwatch, rgb_of(g_display_colors.current.paint));
+  dlg_set_real(items, kEmphasisWidth, "%8.3f", p_->width_mm);
+  show(items);
+}
+
+void EmphasisDialog::item_event(DialogItems& items, int item, DialogEvent event) {
+  if (event == DialogEvent::clicked) {
+    int pen = 0;
+    if (item > kEmphasisPen && item <= kEmphasisPen + 7) pen = item - kEmphasisPen;
+    if (item > kEmphasisSwatch && item <= kEmphasisSwatch + 7) pen = item - kEmphasisSwatch;
+    if (item == kEmphasisPaint || item == kEmphasisPaintSwatch) pen = kDifferencePaintPen;
+    if (pen != 0) {
+      pen_ = pen;
+      show(items);
+      return;
+    }
+  }
+  DialogLogic::item_event(items, item, event);
+}
+
+bool EmphasisDialog::apply(DialogItems& items) {
+  const double width = dlg_get_real(items, kEmphasisWidth);
+  if (!(width > 0.0)) {
+    warn("The width must be above 0.", "幅は0より大きくして下さい。");
+    return false;
+  }
+  p_->pen = pen_;
+  p_->width_mm = width;
+  return true;
+}
+
 // Removed volume.
 
 void VolumeDialog::init(DialogItems& items) {
@@ -371,6 +414,10 @@ WorkEditDialogs work_edit_dialogs_default() {
   };
   d.pen_remove = [](int* pen) {
     PenRemoveDialog logic(pen);
+    return dialog_run(logic) == 1;
+  };
+  d.emphasis = [](EmphasisParams* p) {
+    EmphasisDialog logic(p);
     return dialog_run(logic) == 1;
   };
   d.volume = [](const std::string& text) {

@@ -8,6 +8,7 @@
 
 struct XyzCutParams;
 struct MoveParams;
+struct EmphasisParams;
 
 // The dialogs of the workpiece edit commands: each a model on its working copy, tested without a screen,
 // shown through the dialog framework.
@@ -25,6 +26,7 @@ struct WorkEditDialogs {
   std::function<bool(MoveParams*)> move;
   std::function<bool(WorkThinSettings*)> thin;
   std::function<bool(int* pen)> pen_remove;
+  std::function<bool(EmphasisParams*)> emphasis;
   std::function<void(const std::string& volume_text)> volume;
   std::function<bool(DiscolorationParams*)> discoloration;
 };
@@ -55,6 +57,12 @@ inline constexpr int kThinTimer = 1;
 inline constexpr int kPenRemoveTemplate = 219;
 inline constexpr int kPenButton = 2000, kPenSwatch = 2010;  // + pen 1 to 7
 inline constexpr int kPenClearAll = 2008;
+
+inline constexpr int kEmphasisTemplate = 272;
+// Radio button 2300 + pen 1 to 7 and its swatch 2310 + pen; the paint's radio button and swatch.
+inline constexpr int kEmphasisPen = 2300, kEmphasisSwatch = 2310;
+inline constexpr int kEmphasisPaint = 2308, kEmphasisPaintSwatch = 2318;
+inline constexpr int kEmphasisWidth = 2321;
 
 inline constexpr int kVolumeTemplate = 220;
 inline constexpr int kVolumeValue = 2101;
@@ -146,6 +154,22 @@ class PenRemoveDialog : public DialogLogic {
 
  private:
   int* pen_;
+};
+
+// The pen (or the paint) to emphasise and the width to spread it over. OK with a width that is not above 0
+// warns and keeps the dialog open.
+class EmphasisDialog : public DialogLogic {
+ public:
+  explicit EmphasisDialog(EmphasisParams* params) : p_(params) {}
+  int template_id() const override { return kEmphasisTemplate; }
+  void init(DialogItems& items) override;
+  void item_event(DialogItems& items, int item, DialogEvent event) override;
+  bool apply(DialogItems& items) override;
+
+ private:
+  void show(DialogItems& items);
+  EmphasisParams* p_;
+  int pen_ = 99;
 };
 
 class VolumeDialog : public DialogLogic {

@@ -468,6 +468,16 @@ bool report_write(int result, const std::string& path) {
   return false;
 }
 
+// Refuses a workpiece whose heights or position overflowed: the file would not be read back.
+bool saveable(const std::string& path) {
+  if (work_grid_finite()) return true;
+  write_failed(path,
+               tr("The workpiece has heights or a position out of range; it was not saved.",
+                  "被切削材の高さか位置が範囲外のため、保存しませんでした。"),
+               tr("Write Error", "書き込みエラー"));
+  return false;
+}
+
 // Writes the grid as DMF, or as DMFZ when compressed.
 int write_dmf(const std::string& path, bool compressed) {
   if (compressed && !dmfz_available()) {
@@ -495,7 +505,9 @@ int work_cmd_save(int kind, const std::string& output_name) {
     g_command_line_save = true;
     std::string path = path_to_native(output_name);
     if (!path_has_separator(path)) path = path_join(path_to_native(g_settings.dmf_dir_as_read), path);
-    if (ends_with_nocase(path, ".STL") || ends_with_nocase(path, ".WRL")) {
+    if (!saveable(path)) {
+      result = 0;
+    } else if (ends_with_nocase(path, ".STL") || ends_with_nocase(path, ".WRL")) {
       g_file_dialog_state.save_format = kind;
       result = export_kind(
           ends_with_nocase(path, ".WRL") && kind != kOutputVrmlElevation ? kOutputVrmlFaces : kind, path);
@@ -511,7 +523,9 @@ int work_cmd_save(int kind, const std::string& output_name) {
   if (!dlg_save_file(kSaveDialogWork, english(), &folder, &name)) return 0;
   wait_cursor(true);
   const int chosen = g_file_dialog_state.save_format;
-  if (chosen == 1)
+  if (!saveable(name))
+    result = 0;
+  else if (chosen == 1)
     result = write_dmf(name, ends_with_nocase(name, ".DMFZ"));
   else if (chosen >= 2 && chosen <= 6)
     result = export_kind(chosen, name);

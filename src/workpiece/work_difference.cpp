@@ -84,7 +84,9 @@ void dilate(int pen, double radius, Source source) {
     return;
   }
   const double p = g.pitch, r2 = radius * radius;
-  const std::int64_t n = std::max<std::int64_t>(1, static_cast<std::int64_t>(radius / p));
+  // A radius beyond the grid reaches no further than the grid's far side.
+  const double reach = std::min(radius / p, double(std::max(g.nx, g.ny)));
+  const std::int64_t n = std::max<std::int64_t>(1, static_cast<std::int64_t>(reach));
   bool changed = false;
   for (std::int64_t iy = 0; iy < g.ny; ++iy)
     for (std::int64_t ix = 0; ix < g.nx; ++ix) {

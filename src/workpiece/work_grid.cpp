@@ -1,6 +1,7 @@
 #include "workpiece/work_grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +284,19 @@ int work_clear_line_numbers() {
   if (!g.keep_line_numbers || !g.line) return 0;
   std::memset(g.line, 0, static_cast<std::size_t>(g.cells) * sizeof(std::int32_t));
   return 1;
+}
+
+bool work_grid_finite() {
+  const WorkGrid& g = g_work_grid;
+  if (g.z == nullptr || g.cells <= 0) return false;
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(g.work_min[k]) || !std::isfinite(g.work_max[k])) return false;
+  if (!std::isfinite(g.base_z) || !std::isfinite(g.work_min[0] + g.nx1 * g.pitch) ||
+      !std::isfinite(g.work_min[1] + g.ny1 * g.pitch))
+    return false;
+  for (std::int64_t i = 0; i < g.cells; ++i)
+    if (!std::isfinite(g.z[i])) return false;
+  return true;
 }
 
 void work_clear_attributes() {

@@ -146,6 +146,11 @@ int work_clear_line_numbers();
 // Sets every byte of attributes A, and of attributes B when undo is kept, to 0.
 void work_clear_attributes();
 
+// Whether the workpiece can be written as it stands: every height a finite float, and the origin, the far
+// corner and the base Z finite numbers (an edit far beyond any machine can overflow them). False without
+// heights.
+bool work_grid_finite();
+
 // Frees everything (basic and merge models too) and restores the start values; for tests and exit.
 void work_grid_reset();
 

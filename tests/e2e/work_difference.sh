@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Difference painting from the command line with no display: a stock block compared with a cut part as its
 # basic model (-K) marks exactly the cells that lie more than the margin above the model, with the paint bit
-# or a pen; a basic model that cannot be loaded writes no output and says why in the log.
+# or a pen; cells within the margin lose an earlier mark unless it is kept; an over-cut shows on the minus
+# side; a model on the same grid compares height for height, one half a pitch off only inside its extent; a
+# basic model that cannot be loaded writes no output, says why in the log and ends with status 2.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
 set -u
 morvex=$1
@@ -53,8 +55,38 @@ marks pen.dmf 14 6
 timeout 60 "$morvex" -D part.dmf -K target.dmf -XD-0.01P -O minus.dmf || fail "minus: exit $?"
 "$dump" -a minus.dmf | awk 'NR > 1 && $4 != 0 { bad++ } END { exit bad > 0 }' || fail "minus marks"
 
-# A basic model that does not exist: no output, and the log names the model.
-timeout 60 "$morvex" -D part.dmf -K none.dmf -XD+0.01P -O failed.dmf
+# Earlier marks: a painted stock keeps the paint only where it differs, or everywhere with K.
+timeout 60 "$morvex" -D part.dmf -XPP -O painted.dmf || fail "paint all: exit $?"
+timeout 60 "$morvex" -D painted.dmf -K target.dmf -XD+0.01P -O repainted.dmf || fail "repaint: exit $?"
+marks repainted.dmf 1 1
+timeout 60 "$morvex" -D painted.dmf -K target.dmf -XD+0.01PK -O kept.dmf || fail "keep: exit $?"
+"$dump" -a kept.dmf | awk 'NR > 1 && $4 % 2 != 1 { bad++ } END { exit bad > 0 }' || fail "K lost earlier marks"
+
+# A slot cut 0.2 too deep is marked on the minus side, exactly where the floor lies 0.2 below the target.
+printf 'G90G00X0.Y5.Z5.\nG01Z-1.2F100\nX10.\nG00Z5.\nM30\n' > deep.nc
+timeout 60 "$morvex" -X6 '-P(1,0.3)' -D part.dmf deep.nc -O deep.dmf || fail "deep cut: exit $?"
+timeout 60 "$morvex" -D deep.dmf -K target.dmf -XD-0.01P -O overcut.dmf || fail "over-cut: exit $?"
+paste <("$dump" target.dmf) <("$dump" -a overcut.dmf) | awk 'NR > 1 {
+    gap = $3 - $6; if ($7 % 2) n++
+    if ((gap > 0.01) != ($7 % 2 == 1)) bad++
+    if ($7 % 2 && (gap < 0.19 || gap > 0.21)) bad++ }
+  END { exit !(n >= 20 && bad == 0) }' || fail "over-cut marks"
+
+# The target against itself marks nothing on either side: the heights are read as they are.
+for side in + -; do
+  timeout 60 "$morvex" -D target.dmf -K target.dmf "-XD${side}0P" -O self.dmf || fail "self $side: exit $?"
+  "$dump" -a self.dmf | awk 'NR > 1 && $4 % 2 { bad++ } END { exit bad > 0 }' || fail "self $side marks"
+done
+# A model 1 lower and half a pitch off (X -9.5..20.5, Y -4.5..15.5) has no value on the stock's first
+# column and row: only those stay unmarked.
+"$morvex" '-P(1,0.3)' '/D(20.5,15.5,-1,-9.5,-4.5,-10)' -O shifted.dmf || fail "shifted block: exit $?"
+timeout 60 "$morvex" -D part.dmf -K shifted.dmf -XD+0.01P -O shift.dmf || fail "shifted: exit $?"
+"$dump" -a shift.dmf | awk 'NR > 1 { outside = ($1 == -10 || $2 == -5); if (outside == ($4 % 2)) bad++ }
+  END { exit bad > 0 }' || fail "marks against the shifted model"
+
+# A basic model that does not exist: no output, status 2, and the log names the model.
+timeout 60 "$morvex" -D part.dmf -K none.dmf -XD+0.01P -O failed.dmf 2> /dev/null; status=$?
+[ $status -eq 2 ] || fail "missing basic model: exit $status"
 [ ! -e failed.dmf ] || fail "failed.dmf written although the basic model is missing"
 grep -q 'none.dmf' morvex.log 2>/dev/null || fail "no log line for the missing basic model: $(cat morvex.log 2>&1)"
 exit 0

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/shell/block_fixture.h"
 #include "common/settings.h"
 #include "shell/dialog_fake.h"
 #include "shell/dialog_template.h"
@@ -57,16 +58,7 @@ struct DifferenceCommandTest : ::testing::Test {
     g_settings = Settings{};
     g_settings.sound = 0;
     work_file_reset();
-    work_grid_reset();
-    work_setup_reset();
-    work_grid_set_data_level(1);
-    WorkGrid& g = g_work_grid;
-    g.work_max[2] = 10.0;
-    work_grid_set_size(7, 7, 1.0);
-    ASSERT_EQ(work_grid_alloc(1), 1);
-    g.allocated = 1;
-    work_after_load();
-    work_clear_attributes();
+    make_block(7);
   }
   void TearDown() override {
     g_difference_dialog = difference_dialog_run;

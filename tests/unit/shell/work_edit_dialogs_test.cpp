@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/colors.h"
 #include "common/language.h"
 #include "shell/dialog_fake.h"
 #include "shell/dialog_template.h"
@@ -137,6 +138,38 @@ TEST_F(WorkEditDialogTest, PenButtonsAndSwatchesChooseAndClose) {
     EXPECT_EQ(d.result(), 1);
     EXPECT_EQ(pen, item == kPenClearAll ? 8 : item % 10);
   }
+}
+
+TEST_F(WorkEditDialogTest, EmphasisChoosesOnePenOrThePaintAndRefusesAWidthNotAboveZero) {
+  EmphasisParams p;
+  EmphasisDialog logic(&p);
+  FakeDialog d(*dialog_template(kEmphasisTemplate), logic, true);
+  d.start();
+  EXPECT_EQ(d.title(), "Emphasis Pen or Penki Color");
+  EXPECT_TRUE(d.item(kEmphasisPaint).checked) << "the paint is the first choice";
+  EXPECT_EQ(d.item(kEmphasisWidth).text, "   3.000");
+  const ColorValues& c = g_display_colors.current;
+  EXPECT_EQ(d.item(kEmphasisSwatch + 3).color, (std::uint32_t(color_red(c.work_pens[3])) << 16) |
+                                                   (std::uint32_t(color_green(c.work_pens[3])) << 8) |
+                                                   std::uint32_t(color_blue(c.work_pens[3])));
+  d.click(kEmphasisSwatch + 5);
+  EXPECT_TRUE(d.item(kEmphasisPen + 5).checked) << "a swatch chooses its pen";
+  EXPECT_FALSE(d.item(kEmphasisPaint).checked);
+  d.click(kEmphasisPen + 2);
+  EXPECT_FALSE(d.item(kEmphasisPen + 5).checked) << "the pens and the paint are one choice";
+  for (const char* width : {"0", "-1.5", "width"}) {
+    d.type(kEmphasisWidth, width);
+    d.click(kDialogOk);
+    EXPECT_EQ(d.result(), -1) << width << " keeps the dialog open";
+  }
+  EXPECT_EQ(messages, std::vector<std::string>(3, "The width must be above 0."));
+  EXPECT_EQ(p.pen, 99) << "nothing is stored before a good OK";
+  EXPECT_DOUBLE_EQ(p.width_mm, 3.0);
+  d.type(kEmphasisWidth, "1.25");
+  d.click(kDialogOk);
+  ASSERT_EQ(d.result(), 1);
+  EXPECT_EQ(p.pen, 2);
+  EXPECT_DOUBLE_EQ(p.width_mm, 1.25);
 }
 
 TEST_F(WorkEditDialogTest, MoveStoresTheChosenModesValues) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "unit/shell/block_fixture.h"
 #include "shell/dialog_fake.h"
 #include "shell/dialog_template.h"
 #include "common/settings.h"
@@ -61,27 +62,12 @@ TEST(WorkOffsetDialog, WithoutUndoTheShapeStartsAsZAndNormalIsOff) {
 
 namespace {
 
-// A 5 x 5 block at pitch 1 with its top at 10 and undo buffers.
-void make_block() {
-  work_grid_reset();
-  work_setup_reset();
-  work_grid_set_data_level(1);
-  WorkGrid& g = g_work_grid;
-  g.work_min[0] = g.work_min[1] = g.work_min[2] = 0.0;
-  g.work_max[2] = 10.0;
-  work_grid_set_size(5, 5, 1.0);
-  ASSERT_EQ(work_grid_alloc(1), 1);
-  g.allocated = 1;
-  work_after_load();
-  work_clear_attributes();
-}
-
 struct OffsetCommandTest : ::testing::Test {
   void SetUp() override {
     work_offset_reset();
     g_settings = Settings{};
     g_settings.sound = 0;
-    make_block();
+    make_block(5);
   }
   void TearDown() override {
     g_offset_dialog = offset_dialog_run;
@@ -106,7 +92,7 @@ TEST_F(OffsetCommandTest, CodesOnABlock) {
       {99, 1.0f, 0, 10.0f},  // an unknown code
   };
   for (const auto& c : cases) {
-    make_block();
+    make_block(5);
     g_settings.offset_value_mm = c.value;
     EXPECT_EQ(work_cmd_offset(c.code), c.changed) << c.code;
     for (int i = 0; i < g_work_grid.cells; ++i) ASSERT_FLOAT_EQ(g_work_grid.z[i], c.top) << c.code;

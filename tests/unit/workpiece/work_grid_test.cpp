@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 class WorkGridTest : public ::testing::Test {
@@ -76,6 +79,32 @@ TEST_F(WorkGridTest, ClearAttributesClearsBothGenerations) {
   work_clear_attributes();
   EXPECT_EQ(g_work_grid.attr_a[4], 0);
   EXPECT_EQ(g_work_grid.attr_b[4], 0);
+}
+
+TEST_F(WorkGridTest, FiniteOnlyWhileEveryHeightAndThePositionAre) {
+  EXPECT_FALSE(work_grid_finite()) << "no heights";
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    std::function<void(WorkGrid&)> spoil;
+  } cases[] = {
+      {"as allocated", [](WorkGrid&) {}},
+      {"an infinite height", [](WorkGrid& g) { g.z[7] = std::numeric_limits<float>::infinity(); }},
+      {"a NaN height", [](WorkGrid& g) { g.z[0] = std::numeric_limits<float>::quiet_NaN(); }},
+      {"an infinite top", [inf](WorkGrid& g) { g.work_max[2] = inf; }},
+      {"a far corner beyond any double",
+       [](WorkGrid& g) {
+         g.work_min[0] = 1.7e308;
+         g.pitch = 1e308;
+       }},
+      {"an infinite base", [inf](WorkGrid& g) { g.base_z = -inf; }},
+  };
+  for (const auto& c : cases) {
+    work_grid_reset();
+    ASSERT_TRUE(alloc_grid(3, 3, 1.0));
+    c.spoil(g_work_grid);
+    EXPECT_EQ(work_grid_finite(), &c == &cases[0]) << c.what;
+  }
 }
 
 TEST_F(WorkGridTest, BasicModelAllocation) {
