@@ -1,5 +1,6 @@
 #include "nc/block_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -209,8 +210,11 @@ using namespace nc_parser;
 
 long nc_round_to_increment(double length) {
   double v = length * static_cast<double>(g_controller.nc_unit);
-  if (v == 0) return 0;
-  return static_cast<long>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+  if (v == 0 || std::isnan(v)) return 0;
+  v = v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5);
+  // A length beyond the range of the count is held at its end (the conversion would be undefined).
+  constexpr double kLimit = 9.2e18;
+  return static_cast<long>(std::clamp(v, -kLimit, kLimit));
 }
 
 void nc_arc_from_center(NcMotion& m, int type, bool full_circle_when_closed) {

@@ -109,6 +109,13 @@ TEST_F(BlockParserTest, AMotionBeyondTheRangeOfNumbersRaisesItsAlarm) {
   EXPECT_FALSE(contains(lines, "line=3"));
 }
 
+TEST_F(BlockParserTest, AnArcToAFarEndIsRead) {
+  // An end 1e40 increments away: rounded to the increment it is held at the end of the count (the sanitizer
+  // build catches an undefined conversion).
+  auto lines = trace("G90 G01 X0 Y0 F100\nG02 X" + std::string(40, '1') + " Y0 R5.\nG01 X1.\n");
+  EXPECT_TRUE(contains(lines, "line=3"));
+}
+
 TEST_F(BlockParserTest, IncrementalWordsAndCoordinateSetting) {
   auto t = targets(trace("G91 G01 X10. F100\nX10.\nG90 G92 X0\nG91 X5.\n"));
   ASSERT_EQ(t.size(), 3u);
