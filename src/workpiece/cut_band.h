@@ -22,26 +22,15 @@ struct ContactAcc {
   int any = 0;
 };
 
-// The read-only constants of one step, shared by every band.
-struct StepCtx {
-  float* heights = nullptr;
-  std::uint8_t* attrs = nullptr;
-  std::int32_t* lines = nullptr;
+// The step context: the read-only constants of one step, shared by every band; the step's parameters and
+// what the tool, the settings and the motion give for it.
+struct StepCtx : CutParams {
   std::int32_t* screen_x = nullptr;  // null: no screen points renewed
   std::int32_t* screen_y = nullptr;
   const double* coord = nullptr;
   const ToolProfile* prof = nullptr;
   const ArborRecord* arbor = nullptr;
   const ViewProjection* view = nullptr;
-  int nx = 0, ny = 0;
-  int x0 = 0, x1 = 0, left_on = 0, right_on = 0, left_start = 0, right_start = 0;
-  int axis_dir = 0;
-  int clearance_mode = 0;
-  double tip_x = 0, tip_y = 0, tip_z = 0, corner_z = 0;
-  double cell_area = 1.0;
-  double step_dx = 0.0, step_dy = 0.0;
-  float flute_top = 3.0e38f;
-  int run_mode = 1;
   // Tool.
   int tool_type = 0;
   int convex = 1;  // the record's corner radius is above 0
