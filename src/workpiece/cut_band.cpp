@@ -142,7 +142,8 @@ inline double radius_tool_clearance(const StepCtx& c, double r2) {
   return c.tip[2] + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
 }
 
-// OUTPUT accumulators for a cell of zones 4 to 6; t may be raised (the running height).
+// OUTPUT accumulators for a cell beyond the cutting radius (neck, holder or beyond); t may be raised (the
+// running height).
 inline void output_requirements(BandState& bs, const StepCtx& c, double r2, float z, float& t, bool neck) {
   const ToolProfile& p = *c.prof;
   ReqLengths& q = bs.req;
@@ -466,7 +467,7 @@ double cutting_surface(const StepCtx& c, double r2) {
   return z + p.side_slope * std::sqrt(r2) + p.side_intercept;
 }
 
-// Zone 5: the holder surface at r2 (r2 above the neck and within the outer radius).
+// The holder surface at r2 (r2 above the neck and within the outer radius).
 double holder_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
   const ArborRecord& a = *c.arbor;
@@ -500,7 +501,7 @@ double holder_surface(const StepCtx& c, double r2) {
   return z + p.holder_top;
 }
 
-// Zone 4: the neck surface at r2.
+// The neck surface at r2.
 double neck_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
   const double rho = std::sqrt(r2);

@@ -85,11 +85,11 @@ extern bool (*g_refuse_worker_start)(int band);
 // Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules).
 void cut_rows(BandState& bs, const StepCtx& c, bool radius);
 
-// Zones 1 to 3 of the current profile at r2.
+// The cutting surface of the current profile at r2: bottom, corner and side taper.
 double cutting_surface(const StepCtx& c, double r2);
-// Zone 4, the neck (r2 beyond the cutting radius, within the neck radius).
+// The neck surface (r2 beyond the cutting radius, within the neck radius).
 double neck_surface(const StepCtx& c, double r2);
-// Zone 5, the holder (r2 beyond the neck, within the outer radius).
+// The holder surface (r2 beyond the neck, within the outer radius).
 double holder_surface(const StepCtx& c, double r2);
 
 }  // namespace cut_detail
