@@ -75,7 +75,7 @@ void BM_CutMove(benchmark::State& state) {
     to[0] = from[0] + 28.0 * std::cos(30.0 * 0.0174532925199433);
     to[1] = from[1] + 28.0 * std::sin(30.0 * 0.0174532925199433);
   }
-  cut_set_model(g.z, g.attr, g.line, g.nx, g.ny, g.nx1, g.ny1, g.pitch2);
+  cut_set_model(work_grid_view(g));
   cut_threads_start();
   if (repass) cut_straight_move(from, to, pitch);
   const std::vector<float> start(g.z, g.z + g.cells);

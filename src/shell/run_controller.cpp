@@ -488,8 +488,8 @@ bool run_active() {
 
 void run_command(int id) {
   if (!g_work_grid.allocated || g_work_grid.work_state == 0) return;
-  WorkGrid& g = g_work_grid;
-  cut_set_model(g.z, g.attr, g.keep_line_numbers ? g.line : nullptr, g.nx, g.ny, g.nx1, g.ny1, g.pitch2);
+  g_run.grid = work_grid_view(g_work_grid);
+  cut_set_model(g_run.grid);
   const bool continuation = g_nc_state.in.run_paused && g_run.mode != 0;
   if (continuation) {
     if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();

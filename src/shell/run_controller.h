@@ -5,6 +5,7 @@
 
 #include "shell/command_ids.h"
 #include "shell/run_reports.h"
+#include "workpiece/grid_view.h"
 
 // The machining run: one long command on the UI thread that pulls elementary motions from the NC
 // interpreter one at a time, applies the transforms, cuts each motion in steps of at most the move pitch,
@@ -55,6 +56,7 @@ struct RunState {
   StepFacts last_step;
   InterferenceCheckModes checks;
   RequiredSizeOptions required;
+  GridView grid;        // the workpiece grid the run cuts, built at every entry of the run command
   std::string message;  // the end message of the last run (as shown or logged), empty when none
 };
 extern RunState g_run;

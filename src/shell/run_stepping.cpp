@@ -350,9 +350,9 @@ int run_cut_motion() {
     std::copy(start, start + 3, cm.prev_point);
     std::copy(p, p + 3, cm.control_point);
     if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
-    cut_step(g.z, g.attr, g.keep_line_numbers ? g.line : nullptr, g.nx, g.ny, g.nx1, g.ny1, g.pitch, g.pitch2,
-             engine_mode, r.mode == 3 ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
-             p[tool_axis] - start[tool_axis]);
+    cut_step(r.grid, cm,
+             {engine_mode, r.mode == 3 ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+              p[tool_axis] - start[tool_axis]});
     interference = classify_step(m, step_length);
     draw_after_step(i == n, interference);
     if (interference && !arc && m.type != kNcNurbs) {

@@ -49,7 +49,7 @@ inline void contact_add(ContactAcc& acc, std::int64_t seq, double r2, double hei
 }
 
 inline void record(BandState& bs, const StepCtx& c, double r2, double height) {
-  contact_add(bs.contact, bs.seq++, r2, height, c.tip_z);
+  contact_add(bs.contact, bs.seq++, r2, height, c.tip[2]);
 }
 
 inline void mark_range(std::vector<std::uint8_t>& mask, int& lo, int& hi, int a, int b) {
@@ -66,10 +66,10 @@ inline void mark_range(std::vector<std::uint8_t>& mask, int& lo, int& hi, int a,
 // Paints the cell and its neighbours; rows outside the band go to the band's masks.
 inline void paint_3x3(BandState& bs, const StepCtx& c, int ix, int iy) {
   const int a = std::max(ix - 1, 0);
-  const int b = std::min(ix + 1, c.nx - 1);
-  for (int row = std::max(iy - 1, 0); row <= std::min(iy + 1, c.ny - 1); ++row) {
+  const int b = std::min(ix + 1, c.grid.nx - 1);
+  for (int row = std::max(iy - 1, 0); row <= std::min(iy + 1, c.grid.ny - 1); ++row) {
     if (row >= bs.band.first_row && row <= bs.band.last_row) {
-      std::uint8_t* at = c.attrs + static_cast<std::int64_t>(row) * c.nx;
+      std::uint8_t* at = c.grid.attrs + static_cast<std::int64_t>(row) * c.grid.nx;
       for (int i = a; i <= b; ++i) at[i] |= kCellPaint;
     } else if (row < bs.band.first_row) {
       mark_range(bs.paint_prev, bs.prev_lo, bs.prev_hi, a, b);
@@ -120,10 +120,10 @@ inline void fold_class(int& acc, int cls) {
 // The radius tool's surface within its cutting radius.
 inline double radius_tool_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
-  if (r2 <= p.radius_e2) return c.tip_z + p.radius_f;
+  if (r2 <= p.radius_e2) return c.tip[2] + p.radius_f;
   const double rho = std::sqrt(r2);
   const double u = p.corner_centre_radius - rho;
-  return c.tip_z + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
+  return c.tip[2] + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
 }
 
 // The radius tool's clearance surface, widened by the clearance.
@@ -133,20 +133,21 @@ inline double radius_tool_clearance(const StepCtx& c, double r2) {
   const double e = p.clearance_extra;
   double u;
   if (rho < p.corner_centre_radius) {
-    if (rho + e <= std::sqrt(p.radius_e2)) return c.tip_z + p.radius_f;
+    if (rho + e <= std::sqrt(p.radius_e2)) return c.tip[2] + p.radius_f;
     u = p.corner_centre_radius - (rho + e);
   } else {
     u = rho - e - p.corner_centre_radius;
   }
   if (u < 0.0) u = 0.0;
-  return c.tip_z + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
+  return c.tip[2] + p.corner_centre_height - std::sqrt(std::max(0.0, p.corner_radius2 - u * u));
 }
 
-// OUTPUT accumulators for a cell of zones 4 to 6; t may be raised (the running height).
+// OUTPUT accumulators for a cell beyond the cutting radius (neck, holder or beyond); t may be raised (the
+// running height).
 inline void output_requirements(BandState& bs, const StepCtx& c, double r2, float z, float& t, bool neck) {
   const ToolProfile& p = *c.prof;
   ReqLengths& q = bs.req;
-  const double Z = c.tip_z;
+  const double Z = c.tip[2];
   const double rt = p.cutting_radius;
   if (neck) {
     const double rho = std::sqrt(r2);
@@ -207,9 +208,9 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
   const bool x_swept = left ? c.axis_dir == 1 : c.axis_dir == -1;
   const bool y_swept = (c.axis_dir == 2 && dy >= 0.0) || (c.axis_dir == -2 && dy <= 0.0);
   const bool output_skip_exception = c.arbor_check == kArborOutput && c.length_type >= 2;
-  const std::int64_t row = static_cast<std::int64_t>(iy) * c.nx;
-  float* hz = c.heights + row;
-  std::uint8_t* at = c.attrs + row;
+  const std::int64_t row = static_cast<std::int64_t>(iy) * c.grid.nx;
+  float* hz = c.grid.heights + row;
+  std::uint8_t* at = c.grid.attrs + row;
   const int step = left ? -1 : 1;
   const int start = left ? c.left_start : c.right_start;
   const int end = left ? c.x0 : c.x1;
@@ -221,7 +222,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
   double row_vol = 0.0, row_rvol = 0.0;
   const int first_ix = start;
 
-  float t = static_cast<float>(c.tip_z);
+  float t = static_cast<float>(c.tip[2]);
   // Without clearance classification and OUTPUT neck requirements a cell at or below the running height
   // needs nothing but its height: such runs are passed over in one tight scan.
   const bool plain_skip = !c.clearance_mode && !output_skip_exception;
@@ -236,7 +237,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
         if (ix > end) break;
       }
     }
-    const double dx = c.tip_x - c.coord[ix];
+    const double dx = c.tip[0] - c.coord[ix];
     double r2;
     if constexpr (kRadius) {
       const double s = left ? dx : -dx;
@@ -274,7 +275,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
         } else if (bs.clearance > 0) {
           record(bs, c, r2, h);
         } else {
-          contact_add(bs.pending, bs.seq++, r2, h, c.tip_z);
+          contact_add(bs.pending, bs.seq++, r2, h, c.tip[2]);
         }
       }
     }
@@ -300,10 +301,10 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
     } else if (p.attachment_check) {
       const double adx = std::fabs(dx);
       if (adx > p.attach_outer_half_width || ady > p.attach_outer_half_width) continue;
-      double h = c.tip_z + p.holder_top;
+      double h = c.tip[2] + p.holder_top;
       for (int i = 1; i < kAttachSlots; ++i) {
         if (adx <= p.attach_half_width[i] && ady <= p.attach_half_width[i]) {
-          h = c.tip_z + p.attach_height[i - 1];
+          h = c.tip[2] + p.attach_height[i - 1];
           break;
         }
       }
@@ -351,7 +352,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
       at[ix] = static_cast<std::uint8_t>((at[ix] & 0x80) | side | c.pen_code);
     }
     if (first_row) mark_range(bs.first_cut, bs.cut_lo, bs.cut_hi, ix, ix);
-    if (c.lines) c.lines[row + ix] = c.line_no;
+    if (c.grid.lines) c.grid.lines[row + ix] = c.line_no;
     bs.cut = 1;
     if (c.penki) paint_3x3(bs, c, ix, iy);
 
@@ -396,7 +397,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
       }
       if (lower && c.height_check != kCheckNo) {
         if (c.height_check == kCheckOutput) {
-          bs.req.flute_height = std::max(bs.req.flute_height, static_cast<double>(z) - c.tip_z);
+          bs.req.flute_height = std::max(bs.req.flute_height, static_cast<double>(z) - c.tip[2]);
         } else if (z > c.flute_top) {
           paint_3x3(bs, c, ix, iy);
           bs.hit_length = 1;
@@ -409,7 +410,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
 
     if (c.volume_on) {
       double dv = (static_cast<double>(z) - t) * row_area;
-      if (ix == 0 || ix == c.nx - 1) dv *= 0.5;
+      if (ix == 0 || ix == c.grid.nx - 1) dv *= 0.5;
       const double rho = std::sqrt(r2);
       if (c.peak_active && static_cast<double>(z) - t > c.peak_depth_limit &&
           p.cutting_radius - rho < c.peak_xy_length)
@@ -426,7 +427,8 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
     hz[ix] = t;
     if (c.screen_x) {
       const std::int64_t k = row + ix;
-      if (on_display && (ix % c.draw_step == 0 || ix == c.nx - 1)) bs.rect.add(c.screen_x[k], c.screen_y[k]);
+      if (on_display && (ix % c.draw_step == 0 || ix == c.grid.nx - 1))
+        bs.rect.add(c.screen_x[k], c.screen_y[k]);
       view_project_int(*c.view, c.coord[ix], c.coord[iy], t, c.screen_x[k], c.screen_y[k]);
       bs.rect.add(c.screen_x[k], c.screen_y[k]);
     }
@@ -440,7 +442,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
 
 double cutting_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
-  const double z = c.tip_z;
+  const double z = c.tip[2];
   if (r2 <= p.bottom_radius2) {
     if (p.bottom_slope == 0.0) return z;
     if (c.tool_type == kToolOval) {
@@ -465,11 +467,11 @@ double cutting_surface(const StepCtx& c, double r2) {
   return z + p.side_slope * std::sqrt(r2) + p.side_intercept;
 }
 
-// Zone 5: the holder surface at r2 (r2 above the neck and within the outer radius).
+// The holder surface at r2 (r2 above the neck and within the outer radius).
 double holder_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
   const ArborRecord& a = *c.arbor;
-  const double z = c.tip_z;
+  const double z = c.tip[2];
   const double rho = std::sqrt(r2);
   const double* r = p.holder_radius;
   const double* hz = p.holder_height;
@@ -499,22 +501,22 @@ double holder_surface(const StepCtx& c, double r2) {
   return z + p.holder_top;
 }
 
-// Zone 4: the neck surface at r2.
+// The neck surface at r2.
 double neck_surface(const StepCtx& c, double r2) {
   const ToolProfile& p = *c.prof;
   const double rho = std::sqrt(r2);
   if (c.length_type == 3 || c.length_type == 13) {
-    if (r2 <= p.neck_step_radius2) return c.tip_z + c.len[1] + p.neck_taper_cot * (rho - p.cutting_radius);
-    return c.tip_z + c.len[1] + c.len[2] + p.neck_slope * (rho - p.neck_step_radius);
+    if (r2 <= p.neck_step_radius2) return c.tip[2] + c.len[1] + p.neck_taper_cot * (rho - p.cutting_radius);
+    return c.tip[2] + c.len[1] + c.len[2] + p.neck_slope * (rho - p.neck_step_radius);
   }
-  return c.tip_z + c.len[1] + p.neck_slope * (rho - p.cutting_radius);
+  return c.tip[2] + c.len[1] + p.neck_slope * (rho - p.cutting_radius);
 }
 
 void cut_rows(BandState& bs, const StepCtx& c, bool radius) {
   for (int iy = bs.band.first_row; iy <= bs.band.last_row; ++iy) {
-    const double row_area = (iy == 0 || iy == c.ny - 1) ? c.cell_area * 0.5 : c.cell_area;
-    const double dy = c.tip_y - c.coord[iy];
-    const bool on_display = iy == 0 || iy == c.ny - 1 || iy % c.draw_step == 0;
+    const double row_area = (iy == 0 || iy == c.grid.ny - 1) ? c.grid.cell_area * 0.5 : c.grid.cell_area;
+    const double dy = c.tip[1] - c.coord[iy];
+    const bool on_display = iy == 0 || iy == c.grid.ny - 1 || iy % c.draw_step == 0;
     if (radius) {
       if (c.left_on) cut_pass<true>(bs, c, iy, dy, row_area, on_display, true);
       if (c.right_on) cut_pass<true>(bs, c, iy, dy, row_area, on_display, false);

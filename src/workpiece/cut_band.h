@@ -22,28 +22,16 @@ struct ContactAcc {
   int any = 0;
 };
 
-// The constants of one step, shared by every band and written by none (filled from the cutting parameters
+// The constants of one step, shared by every band and written by none (built from the cutting parameters
 // before the bands start). The grid arrays and per-row sums it points to are written, each row by the one
 // band that holds it.
-struct StepCtx {
-  float* heights = nullptr;
-  std::uint8_t* attrs = nullptr;
-  std::int32_t* lines = nullptr;
+struct StepCtx : CutParams {
   std::int32_t* screen_x = nullptr;  // null: no screen points renewed
   std::int32_t* screen_y = nullptr;
   const double* coord = nullptr;
   const ToolProfile* prof = nullptr;
   const ArborRecord* arbor = nullptr;
   const ViewProjection* view = nullptr;
-  int nx = 0, ny = 0;
-  int x0 = 0, x1 = 0, left_on = 0, right_on = 0, left_start = 0, right_start = 0;
-  int axis_dir = 0;
-  int clearance_mode = 0;
-  double tip_x = 0, tip_y = 0, tip_z = 0, corner_z = 0;
-  double cell_area = 1.0;
-  double step_dx = 0.0, step_dy = 0.0;
-  float flute_top = 3.0e38f;
-  int run_mode = 1;
   // Tool.
   int tool_type = 0;
   int convex = 1;  // the record's corner radius is above 0
@@ -98,11 +86,11 @@ extern bool (*g_refuse_worker_start)(int band);
 // Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules).
 void cut_rows(BandState& bs, const StepCtx& c, bool radius);
 
-// Zones 1 to 3 of the current profile at r2.
+// The cutting surface of the current profile at r2: bottom, corner and side taper.
 double cutting_surface(const StepCtx& c, double r2);
-// Zone 4, the neck (r2 beyond the cutting radius, within the neck radius).
+// The neck surface (r2 beyond the cutting radius, within the neck radius).
 double neck_surface(const StepCtx& c, double r2);
-// Zone 5, the holder (r2 beyond the neck, within the outer radius).
+// The holder surface (r2 beyond the neck, within the outer radius).
 double holder_surface(const StepCtx& c, double r2);
 
 }  // namespace cut_detail

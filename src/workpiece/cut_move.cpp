@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "workpiece/cut_step.h"
+#include "workpiece/grid_view.h"
 #include "workpiece/work_grid.h"
 
 int cut_straight_move(const double from[3], const double to[3], double move_pitch, int run_mode,
@@ -13,7 +14,7 @@ int cut_straight_move(const double from[3], const double to[3], double move_pitc
   const double steps = std::ceil(length / move_pitch);
   if (!(steps < 1.0e9)) return 0;
   const int n = steps < 1.0 ? 1 : static_cast<int>(steps);
-  WorkGrid& g = g_work_grid;
+  const GridView grid = work_grid_view(g_work_grid);
   CutMotion& m = g_cut_motion;
   double prev[3] = {from[0], from[1], from[2]};
   for (int k = 1; k <= n; ++k) {
@@ -23,8 +24,8 @@ int cut_straight_move(const double from[3], const double to[3], double move_pitc
       m.prev_point[i] = prev[i];
       m.control_point[i] = tip[i];
     }
-    cut_step(g.z, g.attr, g.line, g.nx, g.ny, g.nx1, g.ny1, g.pitch, g.pitch2, run_mode,
-             run_mode == 3 ? 0 : k, tip[0] - prev[0], tip[1] - prev[1], tip[2] - prev[2]);
+    cut_step(grid, m,
+             {run_mode, run_mode == 3 ? 0 : k, tip[0] - prev[0], tip[1] - prev[1], tip[2] - prev[2]});
     if (after_step) after_step(k, user);
     for (int i = 0; i < 3; ++i) prev[i] = tip[i];
   }

@@ -219,8 +219,8 @@ void fold_class(int& acc, int cls) {
 
 void paint_row(const StepCtx& c, int row, const std::vector<std::uint8_t>& mask, int lo, int hi,
                const BandState* owner) {
-  if (row < 0 || row >= c.ny || lo > hi) return;
-  std::uint8_t* at = c.attrs + static_cast<std::int64_t>(row) * c.nx;
+  if (row < 0 || row >= c.grid.ny || lo > hi) return;
+  std::uint8_t* at = c.grid.attrs + static_cast<std::int64_t>(row) * c.grid.nx;
   for (int i = lo; i <= hi; ++i) {
     if (!mask[static_cast<std::size_t>(i)]) continue;
     // A paint from an earlier band came before the owner's own cuts, which clear the paint bit again.
@@ -236,7 +236,7 @@ void clear_masks(BandState& b) {
 }
 
 // Merges the bands' results in band order into the step results.
-void merge_bands(BandState* bands, int n, int y0, int y1) {
+void merge_bands(const CutMotion& m, BandState* bands, int n, int y0, int y1) {
   Engine& e = engine();
   const StepCtx& c = e.ctx;
   CutStepResult& r = g_cut_result;
@@ -275,7 +275,7 @@ void merge_bands(BandState* bands, int n, int y0, int y1) {
   g_req_lengths = req;
   if (any_contact) {
     r.contact.tool_pocket = g_current_tool.pocket;
-    for (int k = 0; k < 3; ++k) r.contact.position[k] = g_cut_motion.control_point[k];
+    for (int k = 0; k < 3; ++k) r.contact.position[k] = m.control_point[k];
   }
   // Paint bits that fell outside their band, in the order one thread would have set them.
   for (int i = 0; i < n; ++i) {
@@ -308,11 +308,11 @@ void reset_dirty_rect(int run_mode, int step_index) {
 }
 
 // The tip: work origin + control point - grid origin, the SHIFT taken off the tool axis.
-void step_tip(double tip[3]) {
-  for (int k = 0; k < 3; ++k) tip[k] = g_cut_motion.work_origin[k] + g_cut_motion.control_point[k];
-  tip[0] -= g_work_grid.work_min[0];
-  tip[1] -= g_work_grid.work_min[1];
-  const int axis = std::clamp(g_cut_motion.tool_axis, 0, 2);
+void step_tip(const GridView& grid, const CutMotion& m, double tip[3]) {
+  for (int k = 0; k < 3; ++k) tip[k] = m.work_origin[k] + m.control_point[k];
+  tip[0] -= grid.origin[0];
+  tip[1] -= grid.origin[1];
+  const int axis = std::clamp(m.tool_axis, 0, 2);
   tip[axis] -= g_current_tool.shift;
 }
 
@@ -346,40 +346,18 @@ namespace cut_detail {
 
 bool (*g_refuse_worker_start)(int band) = nullptr;
 
-// Fills the step constants from the parameters, the tool and the motion.
-void fill_step_ctx(StepCtx& c) {
+// Fills the step context from the parameters, the tool, the settings and the motion.
+void fill_step_ctx(StepCtx& c, const CutMotion& m) {
   const CutParams& q = g_cut_params;
-  const CutMotion& m = g_cut_motion;
   const CutSettings& s = g_cut_settings;
   Engine& e = engine();
-  ensure_coord(std::max(q.nx, q.ny), q.pitch);
-  ensure_rows(q.ny);
-  c.heights = q.heights;
-  c.attrs = q.attrs;
-  c.lines = q.lines;
+  ensure_coord(std::max(q.grid.nx, q.grid.ny), q.grid.pitch);
+  ensure_rows(q.grid.ny);
+  static_cast<CutParams&>(c) = q;
   c.coord = e.coord.data();
   c.prof = &g_tool_profile;
   c.arbor = &g_current_tool.arbor;
   c.view = &g_view_projection;
-  c.nx = q.nx;
-  c.ny = q.ny;
-  c.x0 = q.x0;
-  c.x1 = q.x1;
-  c.left_on = q.left_on;
-  c.right_on = q.right_on;
-  c.left_start = q.left_start;
-  c.right_start = q.right_start;
-  c.axis_dir = q.axis_dir;
-  c.clearance_mode = q.clearance_mode;
-  c.tip_x = q.tip[0];
-  c.tip_y = q.tip[1];
-  c.tip_z = q.tip[2];
-  c.corner_z = q.corner_z;
-  c.cell_area = q.cell_area;
-  c.step_dx = q.step_dx;
-  c.step_dy = q.step_dy;
-  c.flute_top = q.flute_top;
-  c.run_mode = q.run_mode;
   const ToolRecord& t = g_current_tool.tool;
   c.tool_type = t.type;
   c.convex = t.corner_r > 0.0f;
@@ -401,15 +379,14 @@ void fill_step_ctx(StepCtx& c) {
   c.move_y = m.control_point[1] - m.prev_point[1];
   c.move_zero = c.move_x == 0.0 && c.move_y == 0.0;
   c.pen_code = g_current_tool.pen_code;
-  c.line_no = cell_line_no();
+  c.line_no = cell_line_no(m);
   c.watch_index = g_watch_cell.index;
   c.watch_has_height = g_watch_cell.has_height;
   c.watch_height = g_watch_cell.height;
   c.draw_step = std::max(1, g_view_projection.draw_step);
-  const bool screen = !m.no_display && q.run_mode != 3 && g_work_grid.screen &&
-                      static_cast<std::int64_t>(q.nx) * q.ny == g_work_grid.cells;
-  c.screen_x = screen ? g_work_grid.screen : nullptr;
-  c.screen_y = screen ? g_work_grid.screen + static_cast<std::int64_t>(q.nx) * q.ny : nullptr;
+  const bool screen = !m.no_display && q.run_mode != 3 && q.grid.screen_x;
+  c.screen_x = screen ? q.grid.screen_x : nullptr;
+  c.screen_y = screen ? q.grid.screen_y : nullptr;
   c.peak_active = m.peak_active;
   c.peak_depth_limit = m.peak_depth_limit;
   c.peak_xy_length = m.peak_xy_length;
@@ -418,51 +395,58 @@ void fill_step_ctx(StepCtx& c) {
   c.row_rvolume = e.row_rvolume.data();
 }
 
-// Steps 3 to 12 of a cutting step: reset, rectangle, tip, checks and the parameters. Returns false when
-// the step ends early; y0 and y1 are the rows to cut.
-bool prepare_step(int run_mode, int step_index, int nx, int ny, double pitch, int axis_dir, double dx,
-                  double dy, int& y0, int& y1) {
+// The common start of the band cutter's and the radius tool's step: empties the results and, by run mode,
+// the changed-cells rectangle, derives the tip, and fills the parameters with the grid and the step part.
+// Returns false when the tool cannot reach the grid (the tip above the top, a rectangle beside the grid);
+// y0 and y1 are the rows to cut.
+bool prepare_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir, int& y0,
+                  int& y1) {
   reset_results();
-  reset_dirty_rect(run_mode, step_index);
-  double tip[3];
-  step_tip(tip);
+  reset_dirty_rect(step.run_mode, step.step_index);
+  CutParams& q = g_cut_params;
+  q.grid = grid;
+  double* tip = q.tip;
+  step_tip(grid, m, tip);
   const CutSettings& s = g_cut_settings;
-  const CutMotion& m = g_cut_motion;
-  float flute_top = 3.0e38f;
-  if (s.height_check != kCheckNo) flute_top = static_cast<float>(g_current_tool.tool.flute_length + tip[2]);
-  if (tip[2] > g_work_grid.work_max[2]) return false;
+  q.flute_top = 3.0e38f;
+  if (s.height_check != kCheckNo) q.flute_top = static_cast<float>(g_current_tool.tool.flute_length + tip[2]);
+  if (tip[2] > grid.top_z) return false;
   const int clearance_mode = m.run_optimize || (m.motion_type == 0 && !m.run_fast && s.tool_clearance != 0);
-  const double r = box_radius(clearance_mode, tip[2], g_work_grid.work_max[2]);
+  const double r = box_radius(clearance_mode, tip[2], grid.top_z);
+  const int nx = grid.nx, ny = grid.ny;
+  const double pitch = grid.pitch;
   int x0 = 0, x1 = 0;
-  if (!cut_box_to_cells(tip, r, pitch, nx, ny, axis_dir, dx, dy, x0, x1, y0, y1)) return false;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, nx - 1);
+  if (!cut_box_to_cells(tip, r, pitch, nx, ny, axis_dir, step.dx, step.dy, x0, x1, y0, y1)) return false;
   y0 = std::max(y0, 0);
   y1 = std::min(y1, ny - 1);
   const int c = clamp_int(tip[0] / pitch);
-  const int left_on = c >= 0;
-  const int left_start = std::min(c, nx - 1);
-  const int right_on = c + 1 <= nx - 1;
-  const int right_start = std::max(c + 1, 0);
-  g_cut_params.step_dx = dx;
-  g_cut_params.step_dy = dy;
-  cut_set_step(run_mode, left_on, right_on, x0, x1, left_start, right_start, clearance_mode, tip,
-               tip[2] + g_tool_profile.corner_centre_height, axis_dir, flute_top);
+  q.run_mode = step.run_mode;
+  q.x0 = std::max(x0, 0);
+  q.x1 = std::min(x1, nx - 1);
+  q.left_on = c >= 0;
+  q.left_start = std::min(c, nx - 1);
+  q.right_on = c + 1 <= nx - 1;
+  q.right_start = std::max(c + 1, 0);
+  q.clearance_mode = clearance_mode;
+  q.corner_z = tip[2] + g_tool_profile.corner_centre_height;
+  q.axis_dir = axis_dir;
+  q.step_dx = step.dx;
+  q.step_dy = step.dy;
   return true;
 }
 
-// Cuts rows y0..y1 as one band on the calling thread (radius tools, OUTPUT requirements).
-void cut_single_band(int y0, int y1, bool radius) {
+// Cuts rows y0..y1 as one band on the calling thread (radius tools, OUTPUT requirements, small steps).
+void cut_single_band(const CutMotion& m, int y0, int y1, bool radius) {
   Engine& e = engine();
   StepCtx& c = e.ctx;
-  fill_step_ctx(c);
+  fill_step_ctx(c, m);
   BandState& b = e.single;
-  b.begin(g_req_lengths, c.nx);
+  b.begin(g_req_lengths, c.grid.nx);
   b.band.first_row = y0;
   b.band.last_row = y1;
   b.band.threaded = 0;
   cut_rows(b, c, radius);
-  merge_bands(&b, 1, y0, y1);
+  merge_bands(m, &b, 1, y0, y1);
 }
 
 }  // namespace cut_detail
@@ -481,34 +465,14 @@ void cut_settings_load() {
   c.check_radius_penki = g_controller.radius_check && g_controller.radius_check_penki;
 }
 
-namespace {
-
-// Stores the grid arrays and sizes into the parameters every band reads.
-void store_grid_params(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
-                       int ny1, double cell_area) {
-  CutParams& q = g_cut_params;
-  q.heights = heights;
-  q.attrs = attrs;
-  q.lines = lines;
-  q.nx = nx;
-  q.ny = ny;
-  q.nx1 = nx1;
-  q.ny1 = ny1;
-  q.cell_area = cell_area;
-}
-
-}  // namespace
-
-void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
-                   double cell_area) {
-  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
+void cut_set_model(const GridView& grid) {
   Engine& e = engine();
   const int n = std::max(g_cut_settings.threadnc, 1);
   if (static_cast<int>(e.bands.size()) != n && e.workers.empty()) e.bands.resize(static_cast<std::size_t>(n));
-  for (BandState& b : e.bands) b.begin(g_req_lengths, nx);
-  e.single.begin(g_req_lengths, nx);
-  ensure_rows(ny);
-  cut_kegaki_take_reference(heights, nx, ny);
+  for (BandState& b : e.bands) b.begin(g_req_lengths, grid.nx);
+  e.single.begin(g_req_lengths, grid.nx);
+  ensure_rows(grid.ny);
+  cut_kegaki_take_reference(grid);
 }
 
 void cut_threads_start() {
@@ -574,37 +538,16 @@ int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny
   return 1;
 }
 
-void cut_set_step(int run_mode, int left_on, int right_on, int x0, int x1, int left_start, int right_start,
-                  int clearance_mode, const double tip[3], double corner_z, int axis_dir, float flute_top) {
-  CutParams& q = g_cut_params;
-  q.run_mode = run_mode;
-  q.left_on = left_on;
-  q.right_on = right_on;
-  q.x0 = x0;
-  q.x1 = x1;
-  q.left_start = left_start;
-  q.right_start = right_start;
-  q.clearance_mode = clearance_mode;
-  for (int k = 0; k < 3; ++k) q.tip[k] = tip[k];
-  q.corner_z = corner_z;
-  q.axis_dir = axis_dir;
-  q.flute_top = flute_top;
-}
-
-void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
-              double pitch, double cell_area, int run_mode, int step_index, double dx, double dy, double dz) {
-  const CutMotion& m = g_cut_motion;
+void cut_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step) {
+  const double dx = step.dx, dy = step.dy;
   int axis_dir = 0;
-  if ((m.motion_type == 0 || m.motion_type == 1) && dz == 0.0 && (m.plane == 17 || m.plane == -17)) {
+  if ((m.motion_type == 0 || m.motion_type == 1) && step.dz == 0.0 && (m.plane == 17 || m.plane == -17)) {
     if (dx > 0.0 && dy == 0.0) axis_dir = 1;
     if (dx < 0.0 && dy == 0.0) axis_dir = -1;
     if (dx == 0.0 && dy > 0.0) axis_dir = 2;
     if (dx == 0.0 && dy < 0.0) axis_dir = -2;
   }
-  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
-  CutParams& q = g_cut_params;
-  q.pitch = pitch;
-  if (!heights || !attrs || nx < 2 || ny < 2 || !(pitch > 0.0)) {
+  if (!grid.heights || !grid.attrs || grid.nx < 2 || grid.ny < 2 || !(grid.pitch > 0.0)) {
     reset_results();
     return;
   }
@@ -616,18 +559,18 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
   }
   if (tool.type == kToolScriber) {
     if (m.motion_type == 0) return;
-    cut_step_kegaki(heights, attrs, lines, run_mode, step_index);
+    cut_step_kegaki(grid, m, step);
     return;
   }
   if (tool.type == kToolRadius) {
-    cut_step_radius_tool(heights, attrs, lines, nx, ny, nx1, ny1, pitch, cell_area, run_mode, step_index,
-                         axis_dir, dx, dy);
+    cut_step_radius_tool(grid, m, step, axis_dir);
     return;
   }
   int y0 = 0, y1 = 0;
-  if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) return;
+  if (!cut_detail::prepare_step(grid, m, step, axis_dir, y0, y1)) return;
 
   Engine& e = engine();
+  const CutParams& q = g_cut_params;
   // While workers run, the band count is the one they were started for.
   const int n = e.workers.empty() ? g_cut_settings.threadnc : static_cast<int>(e.bands.size());
   // OUTPUT requirements feed back into the surface of the next cells: cut in row order on one thread. A
@@ -636,15 +579,15 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
   const std::int64_t cells = static_cast<std::int64_t>(q.x1 - q.x0 + 1) * (y1 - y0 + 1);
   const bool use_workers = n > 1 && !e.workers.empty() && cells >= g_cut_settings.thread_min_cells;
   if (!use_workers || m.run_fast || g_cut_settings.arbor_check == kArborOutput) {
-    cut_detail::cut_single_band(y0, y1, false);
+    cut_detail::cut_single_band(m, y0, y1, false);
   } else {
     if (static_cast<int>(e.bands.size()) < n) e.bands.resize(static_cast<std::size_t>(n));
     StepCtx& c = e.ctx;
-    cut_detail::fill_step_ctx(c);
+    cut_detail::fill_step_ctx(c, m);
     int first = y0;
     for (int i = 0; i < n; ++i) {
       BandState& b = e.bands[static_cast<std::size_t>(i)];
-      b.begin(g_req_lengths, nx);
+      b.begin(g_req_lengths, grid.nx);
       b.band.first_row = first;
       b.band.last_row = y0 + static_cast<int>((static_cast<std::int64_t>(y1 - y0) * (i + 1)) / n);
       first = b.band.last_row + 1;
@@ -654,23 +597,18 @@ void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, 
     cut_detail::cut_rows(e.bands[static_cast<std::size_t>(n - 1)], c, false);
     cut_pool(e.step_number);
     wait_for_pool();
-    merge_bands(e.bands.data(), n, y0, y1);
+    merge_bands(m, e.bands.data(), n, y0, y1);
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;
 }
 
-void cut_step_radius_tool(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1,
-                          int ny1, double pitch, double cell_area, int run_mode, int step_index, int axis_dir,
-                          double dx, double dy) {
-  store_grid_params(heights, attrs, lines, nx, ny, nx1, ny1, cell_area);
-  CutParams& q = g_cut_params;
-  q.pitch = pitch;
+void cut_step_radius_tool(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir) {
   int y0 = 0, y1 = 0;
-  if (!cut_detail::prepare_step(run_mode, step_index, nx, ny, pitch, axis_dir, dx, dy, y0, y1)) {
+  if (!cut_detail::prepare_step(grid, m, step, axis_dir, y0, y1)) {
     reset_results();
     return;
   }
-  cut_detail::cut_single_band(y0, y1, true);
+  cut_detail::cut_single_band(m, y0, y1, true);
   if (g_cut_result.cut) g_work_grid.work_state = 2;
 }
 
@@ -683,7 +621,7 @@ double tool_profile_z(double tip_z, double corner_z, double r, double r2) {
   StepCtx c;
   c.prof = &p;
   c.arbor = &g_current_tool.arbor;
-  c.tip_z = tip_z;
+  c.tip[2] = tip_z;
   c.corner_z = corner_z;
   c.tool_type = g_current_tool.tool.type;
   c.convex = g_current_tool.tool.corner_r > 0.0f;
@@ -719,8 +657,7 @@ void cell_paint_3x3(std::int64_t index, int ix, int iy) {
   }
 }
 
-std::int32_t cell_line_no() {
-  const CutMotion& m = g_cut_motion;
+std::int32_t cell_line_no(const CutMotion& m) {
   const std::int32_t line = m.sub_level > 0 ? m.nc_line : m.motion_line;
   return m.queued_submove ? -line : line;
 }

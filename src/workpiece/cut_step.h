@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "workpiece/grid_view.h"
+
 // The cutting step: lowers the workpiece under the tool at one interpolated tool position, with the
 // interference checks, contact statistics, removed volume and tool-size requirements. The rows under the
 // tool are split into bands cut by parked worker threads and by the calling thread; every band keeps its own
@@ -123,24 +125,20 @@ struct ReqLengths {
 };
 extern ReqLengths g_req_lengths;
 
-// What every band of a step reads and none writes.
+// The parameters of the current step: the grid and the step part (cell rectangle, tip, modes), filled by
+// cut_step before the bands start. The step context every band reads is built from them; none writes them.
 struct CutParams {
-  float* heights = nullptr;
-  std::uint8_t* attrs = nullptr;
-  std::int32_t* lines = nullptr;
-  std::int32_t nx = 0, ny = 0, nx1 = 0, ny1 = 0;
-  double cell_area = 1.0;
-  double pitch = 1.0;
+  GridView grid;
   int run_mode = 1;
-  int left_on = 0, right_on = 0;
-  int x0 = 0, x1 = 0;
+  int left_on = 0, right_on = 0;  // the left and the right pass of each row are cut
+  int x0 = 0, x1 = 0;             // first and last column of the cell rectangle
   int left_start = 0, right_start = 0;
   int clearance_mode = 0;
-  double tip[3] = {0, 0, 0};
+  double tip[3] = {0, 0, 0};  // grid-relative tool tip in mm
   double corner_z = 0.0;
-  int axis_dir = 0;
+  int axis_dir = 0;  // a step along one grid axis: +-1 along X, +-2 along Y, 0 otherwise
   float flute_top = 3.0e38f;
-  double step_dx = 0.0, step_dy = 0.0;  // the step increments (radius tool)
+  double step_dx = 0.0, step_dy = 0.0;  // the step increments (distance rule of the radius tool)
 };
 extern CutParams g_cut_params;
 
@@ -152,10 +150,9 @@ struct CutBand {
   int threaded = 0;   // 1 when a worker thread was started for the band
 };
 
-// Stores the run part of the parameters and prepares the per-band buffers (a private reference copy of the
-// heights for a scriber when the grid keeps no undo generation).
-void cut_set_model(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
-                   double cell_area);
+// Prepares the engine for a run on grid: the per-band buffers and, when the grid keeps no undo generation,
+// a private reference copy of the heights for a scriber.
+void cut_set_model(const GridView& grid);
 
 // Starts and parks threadnc - 1 worker threads for a run; a worker that cannot be started leaves its band
 // to the calling thread (logged once). Nothing when threadnc is 0 or 1.
@@ -165,18 +162,23 @@ void cut_threads_stop();
 // Worker threads running now.
 int cut_threads_running();
 
-// Cuts at the current control point (g_cut_motion). step_index is the 1-based step within its move (0 in
-// run mode 3); dx, dy, dz are the step's increments. The results are in g_cut_result.
-void cut_step(float* heights, std::uint8_t* attrs, std::int32_t* lines, int nx, int ny, int nx1, int ny1,
-              double pitch, double cell_area, int run_mode, int step_index, double dx, double dy, double dz);
+// One step of a move as the run hands it to cut_step.
+struct CutStepDelta {
+  // 1 and 2 renew the screen points as they cut (1 empties g_dirty_rect at every step, 2 at the first
+  // step of a move), 3 cuts without screen points.
+  int run_mode = 1;
+  int step_index = 0;  // 1-based number of the step within its move; 0 in run mode 3
+  // The step's increments in mm along the plane's first and second axis and along the tool axis.
+  double dx = 0.0, dy = 0.0, dz = 0.0;
+};
+
+// Cuts grid at motion's control point for one step. The results are in g_cut_result; a grid without
+// arrays or under two points along an axis, or an undefined tool, cuts nothing.
+void cut_step(const GridView& grid, const CutMotion& motion, const CutStepDelta& step);
 
 // The cell rectangle of a box of half size r about the tip; 1 when it meets the grid, 0 when it misses.
 int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny, int axis_dir, double dx,
                      double dy, int& x0, int& x1, int& y0, int& y1);
-
-// Stores the step part of the parameters.
-void cut_set_step(int run_mode, int left_on, int right_on, int x0, int x1, int left_start, int right_start,
-                  int clearance_mode, const double tip[3], double corner_z, int axis_dir, float flute_top);
 
 // The tool and holder surface height at distance r (r2 = r^2) from the axis: bottom, corner, side taper,
 // neck and holder zones of the current profile; beyond them the side taper continues.
@@ -189,8 +191,8 @@ void cut_record_contact(double r2, double height, double tip_z);
 // Sets the paint bit of a cell and its eight neighbours inside the grid (calling thread only).
 void cell_paint_3x3(std::int64_t index, int ix, int iy);
 
-// The line number a cut cell gets for the current motion.
-std::int32_t cell_line_no();
+// The line number a cut cell gets for motion.
+std::int32_t cell_line_no(const CutMotion& motion);
 
 // Re-projects one changed cell and grows g_dirty_rect (nothing in a run without display).
 void cut_update_cell_screen(int ix, int iy, std::int64_t index, float height);

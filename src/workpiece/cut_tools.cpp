@@ -33,9 +33,10 @@ const float* reference_for(const float* heights, std::int64_t cells) {
 
 }  // namespace
 
-void cut_kegaki_take_reference(const float* heights, int nx, int ny) {
+void cut_kegaki_take_reference(const GridView& grid) {
   const WorkGrid& g = g_work_grid;
-  const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
+  const float* heights = grid.heights;
+  const std::int64_t cells = static_cast<std::int64_t>(grid.nx) * grid.ny;
   const bool has_other = (heights == g.z_a && g.z_b) || (heights == g.z_b && g.z_a);
   // Only a run that can scribe needs the copy (it doubles the heights' memory).
   bool scriber = g_current_tool.tool.defined && g_current_tool.tool.type == kToolScriber;
@@ -63,21 +64,23 @@ void cut_kegaki_release_reference() {
   g_reference_source = nullptr;
 }
 
-void cut_step_kegaki(float* heights, std::uint8_t* attrs, std::int32_t* lines, int run_mode, int step_index) {
-  const CutMotion& m = g_cut_motion;
+void cut_step_kegaki(const GridView& grid, const CutMotion& m, const CutStepDelta& step) {
   if (m.feed >= g_cut_settings.rapid_feedrate) return;
   // A scriber step starts from clear results so that an earlier tool's hits are not read as its own.
   g_cut_result = CutStepResult{};
-  if (run_mode == 1 || (run_mode == 2 && step_index == 1)) g_dirty_rect.clear();
-  const CutParams& q = g_cut_params;
-  const int nx = q.nx, ny = q.ny;
-  const double pitch = q.pitch;
+  const int run_mode = step.run_mode;
+  if (run_mode == 1 || (run_mode == 2 && step.step_index == 1)) g_dirty_rect.clear();
+  float* heights = grid.heights;
+  std::uint8_t* attrs = grid.attrs;
+  std::int32_t* lines = grid.lines;
+  const int nx = grid.nx, ny = grid.ny;
+  const double pitch = grid.pitch;
   if (!heights || !attrs || nx < 2 || ny < 2 || !(pitch > 0.0)) return;
   const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
   const float* ref = reference_for(heights, cells);
   if (!ref) return;
-  const double tip_x = m.work_origin[0] + m.control_point[0] - g_work_grid.work_min[0];
-  const double tip_y = m.work_origin[1] + m.control_point[1] - g_work_grid.work_min[1];
+  const double tip_x = m.work_origin[0] + m.control_point[0] - grid.origin[0];
+  const double tip_y = m.work_origin[1] + m.control_point[1] - grid.origin[1];
   const ToolProfile& p = g_tool_profile;
   const double rt = p.cutting_radius;
   int x0 = clamp_int(std::ceil((tip_x - rt) / pitch));
@@ -92,10 +95,10 @@ void cut_step_kegaki(float* heights, std::uint8_t* attrs, std::int32_t* lines, i
   const double depth = g_current_tool.tool.flute_length;
   const std::uint8_t pen_code = g_current_tool.pen_code;
   const bool paint_only = g_current_tool.pen == 0 && depth == 0.0;
-  const std::int32_t line_no = cell_line_no();
+  const std::int32_t line_no = cell_line_no(m);
   double volume = 0.0;
   for (int iy = y0; iy <= y1; ++iy) {
-    const double area = (iy == 0 || iy == ny - 1) ? q.cell_area * 0.5 : q.cell_area;
+    const double area = (iy == 0 || iy == ny - 1) ? grid.cell_area * 0.5 : grid.cell_area;
     const double dy = tip_y - iy * pitch;
     bool inside_seen = false;
     for (int ix = x0; ix <= x1; ++ix) {

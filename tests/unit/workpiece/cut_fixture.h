@@ -72,8 +72,7 @@ inline void make_grid(int nx = 101, int ny = 101, double pitch = 1.0, double top
 }
 
 inline void begin_run() {
-  WorkGrid& g = g_work_grid;
-  cut_set_model(g.z, g.attr, g.line, g.nx, g.ny, g.nx1, g.ny1, g.pitch2);
+  cut_set_model(work_grid_view(g_work_grid));
 }
 
 inline void move(double x0, double y0, double z0, double x1, double y1, double z1, double pitch) {
