@@ -23,7 +23,7 @@ struct DrillCycleInput {
   double clearance = 0;  // the controller's clearance of this cycle code
   double g73_retract = 1.0;
   double g83_approach = 1.0;
-  bool one_feed = false;  // path-only runs: pecking cycles feed once
+  bool one_feed = false;  // skip and result runs: pecking cycles feed once
 };
 
 // Fills list with the cycle's points (types 0 rapid, 1 feed). Q of 0 feeds to the bottom in one go; the peck

@@ -98,7 +98,7 @@ void expand_cycle(const double start[3], const double end[3]) {
       (s.cycle >= 0 && s.cycle <= kCycleClearanceLast) ? g_controller.cycle_clearance[s.cycle] : 0.0;
   in.g73_retract = s.osp_cycle_d_g73 >= 0 ? s.osp_cycle_d_g73 : g_controller.g73_retract;
   in.g83_approach = s.osp_cycle_d_g83 >= 0 ? s.osp_cycle_d_g83 : g_controller.g83_retract;
-  in.one_feed = s.run_mode == 2 || s.run_mode == 3;
+  in.one_feed = s.run_mode == RunMode::skip || s.run_mode == RunMode::result;
   nc_expand_drill_cycle(in, s.cycle_points);
   // A stored cycle runs once per M99; the blocks after it only position.
   if (heid) s.cycle = 80;

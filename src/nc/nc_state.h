@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_mode.h"
+
 // The NC interpreter's process-wide state: the modal state of the program being run, the block and motion
 // being delivered, line input with its subprogram levels, and the delivery lists. Everything lives in one
 // instance, g_nc_state, used on the UI thread only. Units: millimetres, degrees as read (radians for the
@@ -163,7 +165,7 @@ struct NcState {
   CyclePointList cycle_points;
   std::vector<NcWarning> warnings;
 
-  int run_mode = 0;  // RunMode of the run loop: above 0 while a run is in progress (2, 3: path-only runs)
+  RunMode run_mode = RunMode::idle;  // of the run loop: active while a run is in progress
   int check_run = 0;
   int alarm = 0;
   int started = 0;  // the start code was seen

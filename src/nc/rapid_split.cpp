@@ -14,7 +14,7 @@ int nc_rapid_split() {
   NcState& s = g_nc_state;
   const NcMotion& m = s.motion;
   const int mode = g_controller.g00_mode;
-  const bool path_only = s.run_mode == 4 || s.run_mode == 5;
+  const bool path_only = run_mode_path_only(s.run_mode);
   if (mode == kG00Line) return 0;
   if (g_controller.g00_path == 1 && path_only) return 0;
   if (s.rotation_state >= 1 && s.rotation_state <= 3) return 0;

@@ -67,17 +67,17 @@ int run_edit_operation() {
   return done;
 }
 
-int run_command_for(int mode) {
+int run_command_for(BatchRunMode mode) {
   BatchRequest& b = g_batch;
   // The fast and plug-in variants run as the normal run of their mode.
   b.fast = 0;
   b.sim_slot = 0;
   switch (mode) {
-    case 2:
+    case BatchRunMode::real:
       return kCmdRunReal;
-    case 3:
+    case BatchRunMode::skip:
       return kCmdRunSkip;
-    case 7:
+    case BatchRunMode::logged_optimize:
       return kCmdRunOptimize;
     default:
       return kCmdRunResult;
@@ -153,13 +153,13 @@ void batch_run() {
     return close_program();
   }
 
-  const int mode = b.run_mode;
+  const BatchRunMode mode = b.run_mode;
   if (b.work_requested) {
-    if (!load_work() && mode >= 5 && mode <= 7) return close_program();
+    if (!load_work() && batch_run_logs(mode)) return close_program();
   }
   if (b.nc_requested) {
     nc_select_command(kCmdNcSelect, NcNameSource::command_line);
-    if ((mode >= 5 || b.report_mode >= 5) && g_nc_state.alarm > 0) {
+    if ((batch_run_logs(mode) || b.report_mode >= 5) && g_nc_state.alarm > 0) {
       if (g_no_display) close_program();
       return;
     }
@@ -167,15 +167,15 @@ void batch_run() {
   b.work_requested = 0;
   b.nc_requested = 0;
   if (b.report_mode > 0 && !b.report_after_run) {
-    if (mode < 1 && b.report_mode >= 5) return close_program();
+    if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
     b.report_mode = 0;
   }
-  if (mode >= 2 && mode <= 7) {
+  if (batch_run_starts_run(mode)) {
     // A run whose program could not be selected has nothing to run.
     if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) run_command(run_command_for(mode));
     b.report_mode = 0;
     b.report_after_run = 0;
-    if (mode >= 5) {
+    if (batch_run_logs(mode)) {
       // The run's entry ends before the save, so that a failed save is an entry of its own.
       log_append("\n");
       save_output();

@@ -435,24 +435,24 @@ class Parser {
     return nullptr;
   }
 
-  void run_mode(int mode) {
+  void run_mode(BatchRunMode mode) {
     b.run_mode = mode;
     const std::string_view s = [&]() -> std::string_view {
       switch (mode) {
-        case 3: {
+        case BatchRunMode::skip: {
           const char* m = suffix({"fn", "nf", "f", "n"});
           return m ? m : "";
         }
-        case 4: {
+        case BatchRunMode::result: {
           const char* m = suffix({"fn", "nf", "ns1", "s1n", "ns2", "s2n", "ns3", "s3n", "ns", "sn", "s1",
                                   "s2", "s3", "s ", "f", "n"});
           return m ? m : "";
         }
-        case 5: {
+        case BatchRunMode::logged: {
           const char* m = suffix({"fn", "nf", "f", "s1", "s2", "s3", "s ", "n"});
           return m ? m : "";
         }
-        case 6: {
+        case BatchRunMode::logged_hidden: {
           const char* m = suffix({"f", "s1", "s2", "s3", "s ", "n"});
           return m ? m : "";
         }
@@ -471,17 +471,17 @@ class Parser {
     }
     b.fast = f ? 1 : b.fast;
     if (slot) b.sim_slot = slot;
-    if (n && (mode == 3 || mode == 4)) b.keep_results_closed = 1;
-    if (n && (mode == 5 || mode == 6)) b.keep_lists_closed = 1;
-    if (mode >= 5) b.exit_code_switch = 1;
-    if (mode >= 6) g_no_display = 1;
+    if (n && (mode == BatchRunMode::skip || mode == BatchRunMode::result)) b.keep_results_closed = 1;
+    if (n && (mode == BatchRunMode::logged || mode == BatchRunMode::logged_hidden)) b.keep_lists_closed = 1;
+    if (batch_run_logs(mode)) b.exit_code_switch = 1;
+    if (mode == BatchRunMode::logged_hidden || mode == BatchRunMode::logged_optimize) g_no_display = 1;
   }
 
   void x_option() {
     const char d = up(at(i_));
     if (d >= '0' && d <= '7') {
       ++i_;
-      run_mode(d - '0');
+      run_mode(static_cast<BatchRunMode>(d - '0'));
       return;
     }
     switch (d) {
@@ -677,7 +677,7 @@ class Parser {
 
 void validate() {
   BatchRequest& b = g_batch;
-  if (!b.nc_requested) b.run_mode = -1;
+  if (!b.nc_requested) b.run_mode = BatchRunMode::none;
   int* ops[] = {&b.offset_kind, &b.merge_mode,  &b.move_mode,     &b.rotate_kind,
                 &b.paint_kind,  &b.pen_removal, &b.modifier_item, &b.difference_requested};
   bool any_op = false;
@@ -689,13 +689,13 @@ void validate() {
       any_op = true;
     }
     b.nc_requested = 0;
-    b.run_mode = -1;
+    b.run_mode = BatchRunMode::none;
   }
   if (!any_op) {
-    if (b.run_mode == 0 || b.run_mode == 1) {
+    if (b.run_mode == BatchRunMode::select || b.run_mode == BatchRunMode::define_work) {
       b.output_kind = kOutputNone;
       b.output_file.clear();
-    } else if (b.run_mode == -1 && b.output_kind != kOutputNone) {
+    } else if (b.run_mode == BatchRunMode::none && b.output_kind != kOutputNone) {
       const bool nc = b.nc_requested != 0;
       const bool work = b.work_requested != 0;
       if (nc != work) {
@@ -706,7 +706,7 @@ void validate() {
       }
     }
   }
-  if (b.run_mode > 0) {
+  if (batch_run_beyond_select(b.run_mode)) {
     if (b.report_mode == 5 || b.report_mode == 6) b.report_mode = 1;
   } else if (b.report_mode == 6) {
     g_no_display = 1;

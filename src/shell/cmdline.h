@@ -22,6 +22,35 @@ enum OutputKind {
   kOutputSaverSlot1 = 7,  // 7, 8, 9: the workpiece-saver plug-in slots 1 to 3
 };
 
+// The run the command line asks for, by the digit of /X0 .. /X7.
+enum class BatchRunMode : int {
+  none = -1,
+  select = 0,           // the program is only selected
+  define_work = 1,      // the optimum workpiece is defined for the program
+  real = 2,             // real cutting
+  skip = 3,             // skip cutting
+  result = 4,           // cut and show the result
+  logged = 5,           // cut and show the result, messages to the log, exit status on abort
+  logged_hidden = 6,    // as logged, without display
+  logged_optimize = 7,  // as logged_hidden, writing optimised NC
+};
+
+// True for the requests that start a run (/X2 .. /X7).
+constexpr bool batch_run_starts_run(BatchRunMode m) {
+  return m == BatchRunMode::real || m == BatchRunMode::skip || m == BatchRunMode::result ||
+         m == BatchRunMode::logged || m == BatchRunMode::logged_hidden || m == BatchRunMode::logged_optimize;
+}
+
+// True for the requests whose run logs its messages and ends the program (/X5 .. /X7).
+constexpr bool batch_run_logs(BatchRunMode m) {
+  return m == BatchRunMode::logged || m == BatchRunMode::logged_hidden || m == BatchRunMode::logged_optimize;
+}
+
+// True for the requests that do more than select the program (/X1 .. /X7).
+constexpr bool batch_run_beyond_select(BatchRunMode m) {
+  return m != BatchRunMode::none && m != BatchRunMode::select;
+}
+
 struct PressLoad {
   int on = 0;
   int direction = 0;  // 1 X, 2 Y
@@ -92,7 +121,7 @@ struct BatchRequest {
   int report_mode = 0;  // 0 none, 1 /V, 5 /V5, 6 /V6
   int report_after_run = 0;
 
-  int run_mode = -1;  // -1 none, 0..7 from /X0../X7
+  BatchRunMode run_mode = BatchRunMode::none;
   int fast = 0;
   int sim_slot = 0;
   int keep_results_closed = 0;

@@ -57,7 +57,7 @@ void poll_until_run_ended(std::function<void()> done) {
 CommandEnvironment default_environment() {
   CommandEnvironment e;
   e.run_active = [] { return run_active(); };
-  e.run_paused = [] { return g_nc_state.in.run_paused != 0 && g_run.mode != 0; };
+  e.run_paused = [] { return g_nc_state.in.run_paused != 0 && run_mode_active(g_run.mode); };
   e.run_fast = [] { return g_run.fast != 0; };
   e.abort_paused = [] { run_abort_paused(); };
   e.abort_running = [] { key_state_raise_abort(); };
@@ -140,7 +140,7 @@ void main_command(int id, std::intptr_t param) {
         if (g_fast_continuation) g_fast_continuation(id, param);
         return;
       }
-    } else if (id > kCmdRunContinueBase && id <= kCmdRunContinueBase + 5) {
+    } else if (run_mode_active(run_mode_of_continuation(id))) {
       run_handler(id, param);
       return;
     }

@@ -29,7 +29,7 @@ NcSelectionHost g_nc_selection_host;
 namespace {
 
 bool logging_batch() {
-  return g_batch.run_mode >= 5 || g_batch.report_mode >= 5;
+  return batch_run_logs(g_batch.run_mode) || g_batch.report_mode >= 5;
 }
 
 bool readable(const std::string& path) {
@@ -84,7 +84,7 @@ void nc_selection_reset() {
 
 int nc_define_optimum_workpiece() {
   NcState& nc = g_nc_state;
-  if (g_batch.run_mode == 1) g_batch.run_mode = -1;
+  if (g_batch.run_mode == BatchRunMode::define_work) g_batch.run_mode = BatchRunMode::none;
   const int alarm = nc_run_check(g_nc_selection.path, kCheckData);
   const NcCheckStats& st = g_nc_check;
   double min[3], max[3];
@@ -158,7 +158,7 @@ int nc_select_command(int command, NcNameSource source) {
     if (found.outcome != FileLookupOutcome::found) {
       if (found.outcome == FileLookupOutcome::missing) missing_program(name);
       sel.drop_pending = false;
-      g_batch.run_mode = -1;
+      g_batch.run_mode = BatchRunMode::none;
       return 0;
     }
     sel.path = found.path;
@@ -181,7 +181,7 @@ int nc_select_command(int command, NcNameSource source) {
   if (work_named && source != NcNameSource::dialog) return 1;
   const bool have_work = g_work_grid.allocated && g_work_grid.work_state != 0;
   bool define = false;
-  if (source == NcNameSource::command_line && g_batch.run_mode > 0) {
+  if (source == NcNameSource::command_line && batch_run_beyond_select(g_batch.run_mode)) {
     define = true;
   } else if (command == kCmdNcSelect) {
     if (!have_work) {

@@ -37,7 +37,7 @@ bool key_down(int key) {
 }
 
 void sound(const char* name, int how) {
-  if (g_settings.sound && g_run_ui.sound && (g_run.mode == 1 || g_run.mode == 2 || how == -1)) {
+  if (g_settings.sound && g_run_ui.sound && (run_mode_follows_steps(g_run.mode) || how == -1)) {
     g_run_ui.sound(name, how);
   }
 }
@@ -62,7 +62,7 @@ BlockRef run_current_block() {
 namespace {
 
 void update_nc_pane() {
-  if (g_run_ui.nc_pane && (g_run.mode == 1 || g_run.mode == 2)) {
+  if (g_run_ui.nc_pane && run_mode_follows_steps(g_run.mode)) {
     g_run_ui.nc_pane(g_nc_state.in.display_line, current_line_text());
   }
 }
@@ -107,7 +107,7 @@ RequiredSizeLine required_line() {
 
 // One tool's line of the required-size report, when the tool moved since the last line.
 void write_required_line(bool abort, int end_code) {
-  if (!g_run.required_open || g_run.mode >= 4) return;
+  if (!g_run.required_open || run_mode_path_only(g_run.mode)) return;
   out_required_size_line(g_run.required, required_line(), abort, end_code);
   g_req_lengths = ReqLengths{};
 }
@@ -182,7 +182,7 @@ void end_sequence() {
   update_nc_pane();
 
   const bool failed = r.last_step_interference || r.abort || nc.alarm > 0 || !nc.started;
-  if (failed || r.mode >= 4) {
+  if (failed || run_mode_path_only(r.mode)) {
     if (r.abort) std::copy(nc.control_point, nc.control_point + 3, r.alternate_point);
     std::copy(r.start_point, r.start_point + 3, nc.control_point);
     std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
@@ -204,13 +204,13 @@ void end_sequence() {
   r.end_code = code;
   progress_close();
   r.cut_state = kCutQuiet;
-  const int mode = r.mode;
-  if (mode == 3 && !g_no_display && g_run_ui.draw_full) {
-    r.mode = 0;
+  const RunMode mode = r.mode;
+  if (mode == RunMode::result && !g_no_display && g_run_ui.draw_full) {
+    r.mode = RunMode::idle;
     g_run_ui.draw_full();
   }
   r.message.clear();
-  if (code != kEndNormal && (mode <= 3 || code > 100)) report_message(code);
+  if (code != kEndNormal && (!run_mode_path_only(mode) || code > 100)) report_message(code);
   // A logging run ended by the abort key or a signal says so in its entry.
   if (r.logging && r.abort && r.exit_code_minus_one) log_append(abort_log_text());
 
@@ -235,8 +235,8 @@ void end_sequence() {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
   if (g_run_ui.menus) g_run_ui.menus(false);
-  r.mode = 0;
-  nc.run_mode = 0;
+  r.mode = RunMode::idle;
+  nc.run_mode = RunMode::idle;
   r.abort = 0;
   if (g_run_ui.title) g_run_ui.title();
 }
@@ -260,7 +260,7 @@ void change_tool(int pocket) {
     if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
   }
   write_required_line(false, 0);
-  if (g_run.mode == 1 || g_run.mode == 2) {
+  if (run_mode_follows_steps(g_run.mode)) {
     sound("", -1);
     sound("toolchg", 0);
     sound("aircut1", 2);
@@ -286,10 +286,10 @@ void handle_tool_word() {
 bool setup_run(int id) {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
-  if (g_batch.run_mode >= 5 && g_batch.run_mode <= 7) {
+  if (batch_run_logs(g_batch.run_mode)) {
     r.logging = log_open(g_settings.log_dir) ? 1 : 0;
     log_write(g_batch.nc_path.empty() ? nc.in.nc_path : g_batch.nc_path);
-    g_batch.run_mode = -1;
+    g_batch.run_mode = BatchRunMode::none;
   } else if (!g_batch.exit_code_switch) {
     r.logging = 0;
   }
@@ -317,7 +317,7 @@ bool setup_run(int id) {
                       english ? "Cutting" : "加工中");
       }
       work_undo_save();
-      r.mode = id - kRunContinueBase;
+      r.mode = run_mode_of_command(id);
       break;
     case kCmdRunOptimize:
       if (g_settings.progress_bar) {
@@ -325,7 +325,7 @@ bool setup_run(int id) {
                       english ? "Optimizing" : "最適化中");
       }
       work_undo_save();
-      r.mode = 3;
+      r.mode = RunMode::result;
       r.optimize = 1;
       break;
     case kCmdRunTipPath:
@@ -335,7 +335,7 @@ bool setup_run(int id) {
             progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
             english ? "Drawing Path" : (id == kCmdRunTipPath ? "指令点パス表示" : "工具先端パス表示"));
       }
-      r.mode = id - kRunContinueBase;
+      r.mode = run_mode_of_command(id);
       break;
     default:
       return false;
@@ -344,7 +344,7 @@ bool setup_run(int id) {
   g_cut_motion.run_fast = r.fast;
   g_cut_motion.no_display = g_no_display;
   g_req_lengths = ReqLengths{};
-  if (compute_mode() && r.mode < 4) {
+  if (compute_mode() && !run_mode_path_only(r.mode)) {
     r.required.naming_mode = g_settings.length_naming;
     r.required.append = g_settings.length_append != 0;
     r.required.folder = g_settings.length_dir;
@@ -376,13 +376,14 @@ bool setup_run(int id) {
 // Services at a block boundary; true when the run is to stop before the next block.
 bool block_boundary_services() {
   RunState& r = g_run;
-  if (r.mode >= 3 && key_down(g_settings.escape_key)) {
+  if (!run_mode_follows_steps(r.mode) && key_down(g_settings.escape_key)) {
     r.abort = 1;
     r.exit_code_minus_one = g_batch.exit_code_switch;
     return false;
   }
-  if (r.mode <= 3 && key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
-  if (r.mode <= 3) {
+  if (run_mode_cuts(r.mode) && key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display)
+    g_run_ui.draw_full();
+  if (run_mode_cuts(r.mode)) {
     if (!r.logging && !g_no_display && key_down(g_settings.stop_key)) {
       g_nc_state.in.stop_request = 1;
       return true;
@@ -458,7 +459,8 @@ void block_loop(bool continuation) {
         const bool line = m.type == kNcRapid || m.type == kNcLine;
         if (line && move[0] == 0 && move[1] == 0 && move[2] == 0 && !nc.g53_block && nc.ref_state != 2) {
           std::copy(m.move_end, m.move_end + 3, nc.control_point);
-          if (g_run_ui.tool_moved && g_settings.tool_display && r.mode <= 2 && !g_no_display)
+          if (g_run_ui.tool_moved && g_settings.tool_display && run_mode_follows_steps(r.mode) &&
+              !g_no_display)
             g_run_ui.tool_moved();
           moves = false;
         } else if ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0) {
@@ -469,7 +471,7 @@ void block_loop(bool continuation) {
         r.abort = 1;
         return end_sequence();
       }
-      if (moves && (r.mode == 4 || r.mode == 5)) {
+      if (moves && run_mode_path_only(r.mode)) {
         std::copy(m.move_end, m.move_end + 3, nc.control_point);
         moves = false;
       }
@@ -482,24 +484,51 @@ void block_loop(bool continuation) {
 
 }  // namespace
 
+RunMode run_mode_of_command(int id) {
+  switch (id) {
+    case kCmdRunReal:
+      return RunMode::real;
+    case kCmdRunSkip:
+      return RunMode::skip;
+    case kCmdRunResult:
+    case kCmdRunOptimize:
+      return RunMode::result;
+    case kCmdRunTipPath:
+      return RunMode::tip_path;
+    case kCmdRunPointPath:
+      return RunMode::point_path;
+    default:
+      return RunMode::idle;
+  }
+}
+
+RunMode run_mode_of_continuation(int id) {
+  const RunMode mode = run_mode_of_command(id);
+  return run_continue_command(mode) == id ? mode : RunMode::idle;
+}
+
+int run_continue_command(RunMode mode) {
+  return kCmdRunContinueBase + static_cast<int>(mode);
+}
+
 bool run_active() {
-  return g_run.mode != 0 || g_nc_state.in.run_paused;
+  return run_mode_active(g_run.mode) || g_nc_state.in.run_paused;
 }
 
 void run_command(int id) {
   if (!g_work_grid.allocated || g_work_grid.work_state == 0) return;
   g_run.grid = work_grid_view(g_work_grid);
   cut_set_model(g_run.grid);
-  const bool continuation = g_nc_state.in.run_paused && g_run.mode != 0;
+  const bool continuation = g_nc_state.in.run_paused && run_mode_active(g_run.mode);
   if (continuation) {
     if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
     g_run.waiting = 0;
-    if (id > kRunContinueBase && id <= kRunContinueBase + 5) g_run.mode = id - kRunContinueBase;
+    if (const RunMode mode = run_mode_of_continuation(id); run_mode_active(mode)) g_run.mode = mode;
     g_nc_state.run_mode = g_run.mode;
     run_reports_clear_reasons();
     return block_loop(true);
   }
-  if (g_run.mode != 0) return;
+  if (run_mode_active(g_run.mode)) return;
   if (!setup_run(id)) {
     if (g_run.nc_missing) {
       // The NC program cannot be opened: say so and cut nothing.
@@ -516,8 +545,8 @@ void run_command(int id) {
       cut_threads_stop();
       run_reports_close();
       g_run.required_open = 0;
-      g_run.mode = 0;
-      g_nc_state.run_mode = 0;
+      g_run.mode = RunMode::idle;
+      g_nc_state.run_mode = RunMode::idle;
     }
     return;
   }
@@ -526,7 +555,7 @@ void run_command(int id) {
 }
 
 void run_abort_paused() {
-  if (!g_nc_state.in.run_paused || g_run.mode == 0) return;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return;
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
@@ -536,15 +565,15 @@ void run_abort_paused() {
 }
 
 void run_go() {
-  if (!g_nc_state.in.run_paused || g_run.mode == 0 || g_run.waiting) return;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return;
   run_reports_clear_reasons();
   g_comp.radius_alarm_pending = 0;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
-  run_command(kRunContinueBase + g_run.mode);
+  run_command(run_continue_command(g_run.mode));
 }
 
 bool run_pause_key(int vk) {
-  if (!g_nc_state.in.run_paused || g_run.mode == 0 || g_run.waiting) return false;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return false;
   if (vk == 'G') {
     run_go();
     return true;
@@ -557,7 +586,7 @@ bool run_pause_key(int vk) {
 }
 
 void run_timer5_tick() {
-  if (!g_nc_state.in.run_paused || g_run.mode == 0) return;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return;
   g_run.pause_blink ^= 1;
   if (g_run_ui.title) g_run_ui.title();
 }

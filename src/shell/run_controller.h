@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "common/run_mode.h"
 #include "shell/command_ids.h"
 #include "shell/run_reports.h"
 #include "workpiece/grid_view.h"
@@ -32,8 +33,8 @@ enum RunEndCode : int {
 enum CutState : int { kCutQuiet = 0, kCutCutting = 1, kCutAir = 2, kCutInterference = 4 };
 
 struct RunState {
-  int mode = 0;     // RunMode: 0 idle, 1..5 while a run is active (also while paused)
-  int waiting = 0;  // the paused run waits for an outside party
+  RunMode mode = RunMode::idle;  // active while a run is active (also while paused)
+  int waiting = 0;               // the paused run waits for an outside party
   int pause_blink = 0;
   int abort = 0;  // the run is ending because of the abort key or an NC alarm
   int cut_state = kCutQuiet;
@@ -80,8 +81,15 @@ struct RunUi {
 };
 extern RunUi g_run_ui;
 
-// Continuations: kRunContinueBase + RunMode re-enters a paused run.
-inline constexpr int kRunContinueBase = kCmdCuttingReport;
+// The mode of the run that a run command starts; idle for an id that starts none.
+RunMode run_mode_of_command(int command_id);
+
+// The mode a continuation command (kCmdRunContinueBase + mode) gives a paused run; idle for an id that
+// continues none.
+RunMode run_mode_of_continuation(int command_id);
+
+// The command that continues a paused run of the mode.
+int run_continue_command(RunMode mode);
 
 // Key codes the run polls besides the settings' stop and abort keys.
 inline constexpr int kRunKeyTab = 9;
@@ -89,8 +97,8 @@ inline constexpr int kRunKeyTab = 9;
 // True while a run is active or paused.
 bool run_active();
 
-// A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize) or a continuation (kRunContinueBase +
-// RunMode). Returns when the run has ended
+// A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize) or a continuation
+// (run_continue_command). Returns when the run has ended
 // or paused. Nothing happens without a workpiece.
 void run_command(int command_id);
 

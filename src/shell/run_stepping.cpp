@@ -69,7 +69,7 @@ bool key_down(int key) {
 }
 
 void loop_sound(const char* name) {
-  if (g_settings.sound && g_run_ui.sound && (g_run.mode == 1 || g_run.mode == 2)) g_run_ui.sound(name, 2);
+  if (g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode)) g_run_ui.sound(name, 2);
 }
 
 // The air-cut loop after a step or move that cut nothing.
@@ -142,11 +142,11 @@ bool classify_step(const NcMotion& m, double step_length) {
 
 void draw_after_step(bool last, bool interference) {
   if (g_no_display) return;
-  const int mode = g_run.mode;
-  if (mode == 1 || (mode == 2 && (last || interference))) {
+  const RunMode mode = g_run.mode;
+  if (mode == RunMode::real || (mode == RunMode::skip && (last || interference))) {
     if (g_run_ui.draw_step) g_run_ui.draw_step();
     if (g_settings.tool_display && g_run_ui.tool_moved &&
-        (g_run.cut_state == kCutCutting || g_run.cut_state == kCutInterference || mode == 2)) {
+        (g_run.cut_state == kCutCutting || g_run.cut_state == kCutInterference || mode == RunMode::skip)) {
       g_run_ui.tool_moved();
     }
   }
@@ -183,7 +183,7 @@ int run_cut_motion() {
   if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !arc_outside_xy)) {
     air_state(rapid);
     std::copy(to, to + 3, nc.control_point);
-    if (g_settings.tool_display && g_run_ui.tool_moved && (r.mode == 1 || r.mode == 2) && !g_no_display) {
+    if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(r.mode) && !g_no_display) {
       g_run_ui.tool_moved();
     }
     return 0;
@@ -267,7 +267,6 @@ int run_cut_motion() {
     g_cut_motion.peak_factor = xy * xy / g.pitch2;
   }
 
-  const int engine_mode = r.mode == 3 ? 3 : r.mode;
   const double* centre = m.move_center;
   // The arc's frame: the unit start radius u in the plane and v = normal x u, a quarter turn ahead of it
   // counter-clockwise seen from the plane's normal.
@@ -351,7 +350,7 @@ int run_cut_motion() {
     std::copy(p, p + 3, cm.control_point);
     if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
     cut_step(r.grid, cm,
-             {engine_mode, r.mode == 3 ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+             {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
               p[tool_axis] - start[tool_axis]});
     interference = classify_step(m, step_length);
     draw_after_step(i == n, interference);

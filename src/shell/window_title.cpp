@@ -45,7 +45,7 @@ TitleFacts title_facts_now() {
   f.work_exists = g_work_grid.work_state != 0;
   f.color_mode = s.color_mode;
   f.display_step = g_view_projection.draw_step;
-  f.paused = g_nc_state.in.run_paused != 0 && g_run.mode != 0;
+  f.paused = g_nc_state.in.run_paused != 0 && run_mode_active(g_run.mode);
   f.waiting = f.paused && g_run.waiting != 0;
   f.blink_on = g_run.pause_blink != 0;
   if (g_title_sources.sync_waiting) f.sync_waiting = g_title_sources.sync_waiting();

@@ -57,7 +57,7 @@ bool g_command_line_load = false;
 
 // The logging batch modes and the operations that log a missing workpiece instead of showing a message.
 bool logging_batch() {
-  return g_batch.run_mode >= 5 || g_batch.offset_kind != 0 || g_batch.paint_kind != 0 ||
+  return batch_run_logs(g_batch.run_mode) || g_batch.offset_kind != 0 || g_batch.paint_kind != 0 ||
          g_batch.pen_removal != 0;
 }
 

@@ -6,7 +6,7 @@
 #include "workpiece/grid_view.h"
 #include "workpiece/work_grid.h"
 
-int cut_straight_move(const double from[3], const double to[3], double move_pitch, int run_mode,
+int cut_straight_move(const double from[3], const double to[3], double move_pitch, RunMode run_mode,
                       void (*after_step)(int step, void* user), void* user) {
   if (!(move_pitch > 0.0)) return 0;
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -25,7 +25,8 @@ int cut_straight_move(const double from[3], const double to[3], double move_pitc
       m.control_point[i] = tip[i];
     }
     cut_step(grid, m,
-             {run_mode, run_mode == 3 ? 0 : k, tip[0] - prev[0], tip[1] - prev[1], tip[2] - prev[2]});
+             {run_mode, run_mode == RunMode::result ? 0 : k, tip[0] - prev[0], tip[1] - prev[1],
+              tip[2] - prev[2]});
     if (after_step) after_step(k, user);
     for (int i = 0; i < 3; ++i) prev[i] = tip[i];
   }

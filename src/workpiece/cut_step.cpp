@@ -303,8 +303,8 @@ void merge_bands(const CutMotion& m, BandState* bands, int n, int y0, int y1) {
   r.radius_volume += rv;
 }
 
-void reset_dirty_rect(int run_mode, int step_index) {
-  if (run_mode == 1 || (run_mode == 2 && step_index == 1)) g_dirty_rect.clear();
+void reset_dirty_rect(RunMode run_mode, int step_index) {
+  if (run_mode == RunMode::real || (run_mode == RunMode::skip && step_index == 1)) g_dirty_rect.clear();
 }
 
 // The tip: work origin + control point - grid origin, the SHIFT taken off the tool axis.
@@ -384,7 +384,7 @@ void fill_step_ctx(StepCtx& c, const CutMotion& m) {
   c.watch_has_height = g_watch_cell.has_height;
   c.watch_height = g_watch_cell.height;
   c.draw_step = std::max(1, g_view_projection.draw_step);
-  const bool screen = !m.no_display && q.run_mode != 3 && q.grid.screen_x;
+  const bool screen = !m.no_display && q.run_mode != RunMode::result && q.grid.screen_x;
   c.screen_x = screen ? q.grid.screen_x : nullptr;
   c.screen_y = screen ? q.grid.screen_y : nullptr;
   c.peak_active = m.peak_active;

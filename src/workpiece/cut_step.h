@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/run_mode.h"
+
 #include <cstdint>
 
 #include "workpiece/grid_view.h"
@@ -129,7 +131,7 @@ extern ReqLengths g_req_lengths;
 // cut_step before the bands start. The step context every band reads is built from them; none writes them.
 struct CutParams {
   GridView grid;
-  int run_mode = 1;
+  RunMode run_mode = RunMode::real;
   int left_on = 0, right_on = 0;  // the left and the right pass of each row are cut
   int x0 = 0, x1 = 0;             // first and last column of the cell rectangle
   int left_start = 0, right_start = 0;
@@ -166,7 +168,7 @@ int cut_threads_running();
 struct CutStepDelta {
   // 1 and 2 renew the screen points as they cut (1 empties g_dirty_rect at every step, 2 at the first
   // step of a move), 3 cuts without screen points.
-  int run_mode = 1;
+  RunMode run_mode = RunMode::real;
   int step_index = 0;  // 1-based number of the step within its move; 0 in run mode 3
   // The step's increments in mm along the plane's first and second axis and along the tool axis.
   double dx = 0.0, dy = 0.0, dz = 0.0;

@@ -68,8 +68,8 @@ void cut_step_kegaki(const GridView& grid, const CutMotion& m, const CutStepDelt
   if (m.feed >= g_cut_settings.rapid_feedrate) return;
   // A scriber step starts from clear results so that an earlier tool's hits are not read as its own.
   g_cut_result = CutStepResult{};
-  const int run_mode = step.run_mode;
-  if (run_mode == 1 || (run_mode == 2 && step.step_index == 1)) g_dirty_rect.clear();
+  const RunMode run_mode = step.run_mode;
+  if (run_mode == RunMode::real || (run_mode == RunMode::skip && step.step_index == 1)) g_dirty_rect.clear();
   float* heights = grid.heights;
   std::uint8_t* attrs = grid.attrs;
   std::int32_t* lines = grid.lines;
@@ -131,7 +131,7 @@ void cut_step_kegaki(const GridView& grid, const CutMotion& m, const CutStepDelt
       if (k == g_watch_cell.index && (!g_watch_cell.has_height || g_watch_cell.height == z))
         g_watch_cell.flag = 1;
       heights[k] = v;
-      if (run_mode != 3) cut_update_cell_screen(ix, iy, k, v);
+      if (run_mode != RunMode::result) cut_update_cell_screen(ix, iy, k, v);
     }
   }
   g_cut_result.volume = volume;

@@ -53,7 +53,7 @@ void cut_path_with_partial_redraws(QImage& picture, bool merged = false) {
   g_merged.clear();
   const double path[][3] = {{-5, 10, 26}, {105, 10, 26}, {90, 70, 24}, {10, 40, 28}, {50, 40, 20}};
   for (int i = 0; i + 1 < 5; ++i) {
-    cut_straight_move(path[i], path[i + 1], g_work_grid.pitch, 1,
+    cut_straight_move(path[i], path[i + 1], g_work_grid.pitch, RunMode::real,
                       merged ? merge_after_step : redraw_after_step, &canvas);
   }
   if (!merged) return;

@@ -37,17 +37,17 @@ TEST_F(ExtensionsTest, RapidsThatStayStraight) {
   struct Case {
     const char* what;
     const char* program;
-    int path_g00_line_run_mode;
+    RunMode path_g00_line_run_mode;
   } cases[] = {
-      {"rotation active", "G68 X0 Y0 R30.\nG00 X10 Y4\n", 0},
-      {"compensation on", "G41 D1 G00 X10 Y4\nG40 X12 Y4\n", 0},
-      {"path-only run with G00PATH LINE", "G00 X10 Y4\n", 4},
+      {"rotation active", "G68 X0 Y0 R30.\nG00 X10 Y4\n", RunMode::idle},
+      {"compensation on", "G41 D1 G00 X10 Y4\nG40 X12 Y4\n", RunMode::idle},
+      {"path-only run with G00PATH LINE", "G00 X10 Y4\n", RunMode::tip_path},
   };
   for (const Case& c : cases) {
     SetUp();
     g_controller.g00_mode = 1;
     g_tool_offsets.d_offset[1] = 2;
-    if (c.path_g00_line_run_mode) {
+    if (run_mode_active(c.path_g00_line_run_mode)) {
       g_controller.g00_path = 1;
       g_nc_state.run_mode = c.path_g00_line_run_mode;
     }

@@ -74,7 +74,7 @@ TEST(Cmdline, OperationWinsAndRunsAlone) {
   const auto& b = parse("/X4 " + prog + " /XOZ 1.5 /D w.dmf /O o.dmf");
   EXPECT_EQ(b.offset_kind, 11);
   EXPECT_FLOAT_EQ(b.offset_value, 1.5f);
-  EXPECT_EQ(b.run_mode, -1);
+  EXPECT_EQ(b.run_mode, BatchRunMode::none);
   EXPECT_EQ(b.nc_requested, 0);
   EXPECT_EQ(b.batch_pending, 1);
 
@@ -89,11 +89,18 @@ TEST(Cmdline, RunModesAndSuffixes) {
   const std::string prog = dir.write("prog.nc", "G0X0\n").string();
   struct Case {
     const char* opt;
-    int mode, fast, slot, keep_results, keep_lists, exit_switch, no_display;
+    BatchRunMode mode;
+    int fast, slot, keep_results, keep_lists, exit_switch, no_display;
   } cases[] = {
-      {"/X2", 2, 0, 0, 0, 0, 0, 0},   {"/X3fn", 3, 1, 0, 1, 0, 0, 0}, {"/X4s2n", 4, 0, 2, 1, 0, 0, 0},
-      {"/X4ns", 4, 0, 1, 1, 0, 0, 0}, {"/X5nf", 5, 1, 0, 0, 1, 1, 0}, {"/X6", 6, 0, 0, 0, 0, 1, 1},
-      {"-x6n", 6, 0, 0, 0, 1, 1, 1},  {"/X7", 7, 0, 0, 0, 0, 1, 1},   {"/X 4f", 4, 1, 0, 0, 0, 0, 0},
+      {"/X2", BatchRunMode::real, 0, 0, 0, 0, 0, 0},
+      {"/X3fn", BatchRunMode::skip, 1, 0, 1, 0, 0, 0},
+      {"/X4s2n", BatchRunMode::result, 0, 2, 1, 0, 0, 0},
+      {"/X4ns", BatchRunMode::result, 0, 1, 1, 0, 0, 0},
+      {"/X5nf", BatchRunMode::logged, 1, 0, 0, 1, 1, 0},
+      {"/X6", BatchRunMode::logged_hidden, 0, 0, 0, 0, 1, 1},
+      {"-x6n", BatchRunMode::logged_hidden, 0, 0, 0, 1, 1, 1},
+      {"/X7", BatchRunMode::logged_optimize, 0, 0, 0, 0, 1, 1},
+      {"/X 4f", BatchRunMode::result, 1, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const auto& b = parse(std::string(c.opt) + " " + prog);
@@ -105,11 +112,11 @@ TEST(Cmdline, RunModesAndSuffixes) {
     EXPECT_EQ(b.exit_code_switch, c.exit_switch) << c.opt;
     EXPECT_EQ(g_no_display, c.no_display) << c.opt;
   }
-  EXPECT_EQ(parse("/X6").run_mode, -1);
+  EXPECT_EQ(parse("/X6").run_mode, BatchRunMode::none);
   EXPECT_EQ(g_no_display, 1);
   EXPECT_EQ(parse("/X4 /V5 " + prog).report_mode, 1);
   const auto& packed = parse("/X2/V " + prog);
-  EXPECT_EQ(packed.run_mode, 2);
+  EXPECT_EQ(packed.run_mode, BatchRunMode::real);
   EXPECT_EQ(packed.report_mode, 1);
 }
 
@@ -117,7 +124,7 @@ TEST(Cmdline, BatchJobOfTheNightlyRun) {
   TempDir dir;
   const std::string prog = dir.write("line.nc", "M30\n").string();
   const auto& b = parse("-X6 -P(1,0.3) -D stock.dmf " + prog + " -O out.dmf");
-  EXPECT_EQ(b.run_mode, 6);
+  EXPECT_EQ(b.run_mode, BatchRunMode::logged_hidden);
   EXPECT_EQ(b.work_pitch, 1.0);
   EXPECT_EQ(b.move_pitch, 0.3);
   EXPECT_EQ(b.work_file, "stock.dmf");
@@ -138,7 +145,7 @@ TEST(Cmdline, NcNamesWithBlanksAndMissingPrograms) {
   const auto& missing = parse("/X6 nothere.nc /O x.dmf");
   EXPECT_EQ(missing.nc_requested, 1);
   EXPECT_TRUE(missing.nc_path.empty());
-  EXPECT_EQ(missing.run_mode, 6);
+  EXPECT_EQ(missing.run_mode, BatchRunMode::logged_hidden);
   // Parsing ended at the missing name: the output after it was never read.
   EXPECT_EQ(missing.output_kind, kOutputNone);
 }
@@ -176,7 +183,7 @@ TEST(Cmdline, RootPathsAreFilesNotOptions) {
   ASSERT_EQ(prog.front(), '/');
   const auto& b = parse("/X2 " + prog);
   EXPECT_EQ(b.nc_path, prog);
-  EXPECT_EQ(b.run_mode, 2);
+  EXPECT_EQ(b.run_mode, BatchRunMode::real);
   // A settings file under an existing root folder that does not exist yet is still a path.
   EXPECT_EQ(parse("/tmp/none-4711/x.ini").settings_file, "/tmp/none-4711/x.ini");
 }

@@ -37,7 +37,7 @@ class NcSelectionCommandLine : public ::testing::Test {
     batch_status_reset();
     g_nc_state = NcState{};
     g_batch.work_requested = 1;
-    g_batch.run_mode = 1;
+    g_batch.run_mode = BatchRunMode::define_work;
     g_batch.nc_path = name;
     answer_ = answer;
     questions_ = 0;
@@ -82,7 +82,7 @@ TEST_F(NcSelectionCommandLine, ProgramFolderCopyIsTakenOnlyWhenAcceptedAndARefus
     EXPECT_EQ(questions_, c.questions) << c.name;
     EXPECT_EQ(g_nc_state.alarm, c.alarm) << c.name;
     EXPECT_EQ(batch_exit_status(), c.exit_status) << c.name;
-    EXPECT_EQ(g_batch.run_mode, c.selected ? 1 : -1) << c.name;
+    EXPECT_EQ(g_batch.run_mode, c.selected ? BatchRunMode::define_work : BatchRunMode::none) << c.name;
   }
 }
 

@@ -164,7 +164,7 @@ TEST_F(RunTest, FlatToolCutsExactlyTheSweptSlot) {
   ASSERT_FLOAT_EQ(g_current_tool.tool.diameter, 6.0f);
   run(kSlot);
   EXPECT_EQ(g_run.end_code, 0);
-  EXPECT_EQ(g_run.mode, 0);
+  EXPECT_EQ(g_run.mode, RunMode::idle);
   EXPECT_EQ(slot_errors(0, 10, 5), 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(RunTest, MissingStartCodeLeavesTheGridUnchanged) {
 
 TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   g_controller.eor = '%';
-  g_batch.run_mode = 6;
+  g_batch.run_mode = BatchRunMode::logged_hidden;
   g_batch.exit_code_switch = 1;
   run(kSlot);
   EXPECT_EQ(g_run.end_code, 103);
@@ -243,7 +243,7 @@ TEST_F(RunTest, LoggedNcAlarmNamesTheLineThatRaisedIt) {
   };
   for (const Case& c : cases) {
     const size_t logged = read_file("morvex.log").size();
-    g_batch.run_mode = 6;
+    g_batch.run_mode = BatchRunMode::logged_hidden;
     run(c.program);
     EXPECT_GT(g_run.end_code, 100) << c.program;
     log_close();

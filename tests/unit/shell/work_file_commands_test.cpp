@@ -186,7 +186,7 @@ TEST_F(WorkFileCommands, CommandLineNameThatDoesNotExist) {
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0], "The Work data does not exist.|nothing.dmf");
   EXPECT_TRUE(g_work_file.open_failed);
-  g_batch.run_mode = 6;
+  g_batch.run_mode = BatchRunMode::logged_hidden;
   r.messages.clear();
   EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
   EXPECT_TRUE(r.messages.empty());
@@ -374,7 +374,7 @@ TEST_F(WorkFileCommands, CommandLineLoadBeyondTheMemoryIsLoggedWithTheFigures) {
   b.erase(160, b.size() - 172);  // one height and the trailer
   const auto huge = dir.write("huge.dmf", b);
   g_work_grid.memory_budget = 64u << 20;
-  g_batch.run_mode = 6;
+  g_batch.run_mode = BatchRunMode::logged_hidden;
   g_work_file.work_file = huge.string();
   EXPECT_EQ(work_cmd_load(kCmdWorkLoad, WorkNameSource::command_line), 0);
   EXPECT_TRUE(r.messages.empty());

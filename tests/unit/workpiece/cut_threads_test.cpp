@@ -103,7 +103,7 @@ RunOutput run_program(int threadnc, bool optimize) {
     g_cut_motion.motion_type = (i % 11 == 0) ? 0 : 1;
     g_cut_motion.motion_line = i + 1;
     g_cut_motion.feed = 1000.0;
-    cut_straight_move(p, q, 0.7, 1, record_step, &out);
+    cut_straight_move(p, q, 0.7, RunMode::real, record_step, &out);
     std::memcpy(p, q, sizeof p);
   }
   cut_threads_stop();
