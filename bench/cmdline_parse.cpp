@@ -12,8 +12,8 @@ void BM_MissingFileArguments(benchmark::State& state) {
   std::vector<std::string> args{"-X6"};
   for (int i = 0; i < state.range(0); ++i) args.push_back("none-" + std::to_string(i) + " part");
   for (auto _ : state) {
-    cmdline_parse(args);
-    benchmark::DoNotOptimize(g_batch.nc_requested);
+    const BatchRequest request = cmdline_parse(args);
+    benchmark::DoNotOptimize(request.nc_requested);
   }
   state.SetComplexityN(state.range(0));
 }
@@ -26,8 +26,8 @@ void BM_ManyOptions(benchmark::State& state) {
     args.push_back("-F14");
   }
   for (auto _ : state) {
-    cmdline_parse(args);
-    benchmark::DoNotOptimize(g_batch.start_given);
+    const BatchRequest request = cmdline_parse(args);
+    benchmark::DoNotOptimize(request.start_given);
   }
   state.SetComplexityN(state.range(0));
 }

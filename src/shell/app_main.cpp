@@ -169,6 +169,10 @@ void shut_down() {
 
 }  // namespace
 
+void app_arm_batch(MainWindow& window, bool batch) {
+  if (batch) window.timer_set(7, window.no_display() ? 100 : 10);
+}
+
 int app_main(int argc, char** argv) {
   paths_init(argc > 0 ? argv[0] : nullptr);
   std::vector<std::string> args;
@@ -179,7 +183,7 @@ int app_main(int argc, char** argv) {
   startup_run(g_startup_steps.plugin_load_all);
   app_initial_state();
   startup_run(g_startup_steps.work_clear_file_names);
-  cmdline_parse(args);
+  cmdline_take(cmdline_parse(args));
   // A command line that cannot be carried out is only reported: that needs no window.
   const std::string problem = command_line_problem(g_no_display == 0);
   if (!problem.empty()) g_no_display = 1;
@@ -225,6 +229,7 @@ int app_main(int argc, char** argv) {
     window->timer_kill(7);
     batch_run();
   });
+  app_arm_batch(*window, batch);
   // A run that shows nothing always ends after its batch; with no batch it ends at once.
   if (g_no_display && !batch) QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
 

@@ -5,5 +5,11 @@
 // step (shell/batch_status.h), else 0.
 int app_main(int argc, char** argv);
 
+class MainWindow;
+
+// Arms timer 7, which starts the batch driver, when the command line asked for a batch: after 10 ms, or
+// 100 ms in a run without display.
+void app_arm_batch(MainWindow& window, bool batch);
+
 // How the mouse wheel arrives: 2, the window system's own wheel events (every platform Qt runs on has them).
 extern int g_wheel_mode;

@@ -84,6 +84,17 @@ int run_command_for(BatchRunMode mode) {
   }
 }
 
+// What the command line asks of its run.
+RunRequest run_request_for(const BatchRequest& b) {
+  RunRequest r;
+  r.log = batch_run_logs(b.run_mode);
+  r.exit_status_on_abort = b.exit_code_switch != 0;
+  r.keep_results_closed = b.keep_results_closed != 0;
+  r.keep_lists_closed = b.keep_lists_closed != 0;
+  r.nc_path = b.nc_path;
+  return r;
+}
+
 // The command line's difference painting against its basic model (-K).
 void batch_difference() {
   const char* why = nullptr;
@@ -158,7 +169,11 @@ void batch_run() {
     if (!load_work() && batch_run_logs(mode)) return close_program();
   }
   if (b.nc_requested) {
-    nc_select_command(kCmdNcSelect, NcNameSource::command_line);
+    // A program that cannot be selected leaves nothing to run; the optimum workpiece is defined once.
+    if (!nc_select_command(kCmdNcSelect, NcNameSource::command_line) ||
+        b.run_mode == BatchRunMode::define_work) {
+      b.run_mode = BatchRunMode::none;
+    }
     if ((batch_run_logs(mode) || b.report_mode >= 5) && g_nc_state.alarm > 0) {
       if (g_no_display) close_program();
       return;
@@ -172,7 +187,11 @@ void batch_run() {
   }
   if (batch_run_starts_run(mode)) {
     // A run whose program could not be selected has nothing to run.
-    if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) run_command(run_command_for(mode));
+    if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) {
+      const RunRequest request = run_request_for(b);
+      // The run takes the logging request: what follows (the save) no longer logs as the run did.
+      if (run_command(run_command_for(mode), request) && request.log) b.run_mode = BatchRunMode::none;
+    }
     b.report_mode = 0;
     b.report_after_run = 0;
     if (batch_run_logs(mode)) {
@@ -183,7 +202,6 @@ void batch_run() {
       return close_program();
     }
     save_output();
-    b.keep_results_closed = 0;
   } else if (b.output_kind > 0) {
     save_output();
     return close_program();

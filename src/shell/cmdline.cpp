@@ -63,7 +63,7 @@ bool is_option_text(const std::string& token) {
 // `i_` the cursor in it.
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) { enter(0); }
+  Parser(const std::vector<std::string>& args, BatchRequest& request) : b(request), args_(args) { enter(0); }
 
   void run() {
     while (!stop_ && e_ < args_.size()) {
@@ -84,7 +84,7 @@ class Parser {
   }
 
  private:
-  BatchRequest& b = g_batch;
+  BatchRequest& b;
 
   const std::string& s() const { return args_[e_]; }
   char at(int k) const { return e_ < args_.size() && k >= 0 && k < n_ ? s()[k] : '\0'; }
@@ -474,7 +474,7 @@ class Parser {
     if (n && (mode == BatchRunMode::skip || mode == BatchRunMode::result)) b.keep_results_closed = 1;
     if (n && (mode == BatchRunMode::logged || mode == BatchRunMode::logged_hidden)) b.keep_lists_closed = 1;
     if (batch_run_logs(mode)) b.exit_code_switch = 1;
-    if (mode == BatchRunMode::logged_hidden || mode == BatchRunMode::logged_optimize) g_no_display = 1;
+    if (mode == BatchRunMode::logged_hidden || mode == BatchRunMode::logged_optimize) b.no_display = 1;
   }
 
   void x_option() {
@@ -501,7 +501,7 @@ class Parser {
         }
         b.offset_kind = kind;
         b.offset_value = static_cast<float>(number());
-        g_no_display = 1;
+        b.no_display = 1;
         end_unless_blank();
         return;
       }
@@ -511,7 +511,7 @@ class Parser {
         if (k == 'H' || k == 'L') ++i_;
         b.merge_file = work_file_name();
         b.merge_mode = k == 'H' ? 1 : k == 'L' ? -1 : 0;
-        g_no_display = 1;
+        b.no_display = 1;
         return;
       }
       case 'M': {
@@ -520,7 +520,7 @@ class Parser {
           i_ += 2;
           number_list(b.move_vector, 3);
           b.move_mode = k == 'S' ? 1 : 2;
-          g_no_display = 1;
+          b.no_display = 1;
           return;
         }
         if (k == 'V' && up(at(i_ + 2)) == 'M' && up(at(i_ + 3)) == 'O' && up(at(i_ + 4)) == 'D') {
@@ -529,7 +529,7 @@ class Parser {
           if (at(i_) >= '1' && at(i_) <= '3') library = at(i_++) - '0';
           if (g_cmdline_plugins.modifier_loaded && g_cmdline_plugins.modifier_loaded(library)) {
             b.modifier_item = library + 1 > 3 ? 3 : library + 1;
-            g_no_display = 1;
+            b.no_display = 1;
           }
           return;
         }
@@ -539,7 +539,7 @@ class Parser {
         const char k = at(i_ + 1);
         if (k >= '1' && k <= '5') {
           b.rotate_kind = k - '0';
-          g_no_display = 1;
+          b.no_display = 1;
           i_ += 2;
           return;
         }
@@ -550,14 +550,14 @@ class Parser {
         if (k == 'P' || k == 'C') {
           b.paint_kind = k == 'P' ? 1 : 2;
           i_ += 2;
-          g_no_display = 1;
+          b.no_display = 1;
           end_unless_blank();
           return;
         }
         if (((k >= '1' && k <= '7') || k == 'A') && up(at(i_ + 2)) == 'C') {
           b.pen_removal = k == 'A' ? 8 : k - '0';
           i_ += 3;
-          g_no_display = 1;
+          b.no_display = 1;
           end_unless_blank();
           return;
         }
@@ -596,7 +596,7 @@ class Parser {
       d.offset = number();
     }
     b.difference_requested = 1;
-    g_no_display = 1;
+    b.no_display = 1;
     end_unless_blank();
   }
 
@@ -675,8 +675,7 @@ class Parser {
   bool stop_ = false;
 };
 
-void validate() {
-  BatchRequest& b = g_batch;
+void validate(BatchRequest& b) {
   if (!b.nc_requested) b.run_mode = BatchRunMode::none;
   int* ops[] = {&b.offset_kind, &b.merge_mode,  &b.move_mode,     &b.rotate_kind,
                 &b.paint_kind,  &b.pen_removal, &b.modifier_item, &b.difference_requested};
@@ -699,7 +698,7 @@ void validate() {
       const bool nc = b.nc_requested != 0;
       const bool work = b.work_requested != 0;
       if (nc != work) {
-        g_no_display = 1;
+        b.no_display = 1;
       } else {
         b.output_kind = kOutputNone;
         b.output_file.clear();
@@ -709,9 +708,8 @@ void validate() {
   if (batch_run_beyond_select(b.run_mode)) {
     if (b.report_mode == 5 || b.report_mode == 6) b.report_mode = 1;
   } else if (b.report_mode == 6) {
-    g_no_display = 1;
+    b.no_display = 1;
   }
-  b.no_display = g_no_display;
   b.batch_pending =
       (b.work_requested || b.nc_requested || any_op) && b.refusal == CmdlineRefusal::none ? 1 : 0;
 }
@@ -763,13 +761,19 @@ void cmdline_reset() {
   g_no_display = 0;
 }
 
-void cmdline_parse(const std::vector<std::string>& args) {
-  cmdline_reset();
-  Parser parser(args);
+BatchRequest cmdline_parse(const std::vector<std::string>& args) {
+  BatchRequest request;
+  Parser parser(args, request);
   parser.run();
-  validate();
+  validate(request);
+  return request;
 }
 
-void cmdline_parse(const std::string& text) {
-  cmdline_parse(cmdline_split(text));
+BatchRequest cmdline_parse(const std::string& text) {
+  return cmdline_parse(cmdline_split(text));
+}
+
+void cmdline_take(const BatchRequest& request) {
+  g_batch = request;
+  g_no_display = request.no_display;
 }

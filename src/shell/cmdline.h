@@ -7,8 +7,8 @@
 #include "workpiece/load_rotation.h"
 
 // The command line: the files the program starts with and an optional batch request. Parsed once before the
-// application object exists; nothing is loaded here. The batch driver carries the request out later and
-// clears each field as it does so.
+// application object exists; nothing is loaded here. The batch driver carries the request out later, clears
+// each field as it does so, and hands the run what it needs as a value.
 
 // Kinds of output file (/O).
 enum OutputKind {
@@ -164,17 +164,20 @@ struct CmdlinePluginHooks {
 };
 extern CmdlinePluginHooks g_cmdline_plugins;
 
-// Parses the arguments after the program name into g_batch (reset first) and g_no_display. Each element is
-// one file argument, taken whole, or holds options; an option whose element ends before its value takes the
-// next element. A bad value is recorded in g_batch.refusal.
-void cmdline_parse(const std::vector<std::string>& args);
+// Parses the arguments after the program name into a request. Each element is one file argument, taken
+// whole, or holds options; an option whose element ends before its value takes the next element. A bad value
+// is recorded in the request's refusal.
+BatchRequest cmdline_parse(const std::vector<std::string>& args);
 
 // Splits a command text at blanks into arguments; a double quote groups a name with blanks up to the next
 // one.
 std::vector<std::string> cmdline_split(const std::string& text);
 
 // Parses a command text: cmdline_parse(cmdline_split(text)).
-void cmdline_parse(const std::string& text);
+BatchRequest cmdline_parse(const std::string& text);
+
+// Makes the request the program's (g_batch) and sets g_no_display from it; called once at start-up.
+void cmdline_take(const BatchRequest& request);
 
 // The message of a refused command line (empty when it was not refused), in the current language.
 std::string cmdline_refusal_text(const BatchRequest& request);

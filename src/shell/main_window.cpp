@@ -18,7 +18,6 @@
 #include "display/view_setup.h"
 #include "platform/key_state.h"
 #include "platform/os_info.h"
-#include "shell/cmdline.h"
 #include "shell/menu_language.h"
 #include "shell/menus.h"
 #include "shell/run_controller.h"
@@ -173,10 +172,6 @@ void MainWindow::paint_surface() {
   // A pending resize redraw (timer 6) rebuilds the title when it fires.
   if (!timer_armed(6)) ui_update_title();
   if (g_ready == 1) startup_run(g_startup_steps.def_reload_changed);
-  if (g_batch.batch_pending && !no_display_) {
-    g_batch.batch_pending = 0;
-    timer_set(7, 10);
-  }
 }
 
 void MainWindow::repaint_view() {
@@ -199,13 +194,7 @@ void MainWindow::handle_first_size() {
 }
 
 void MainWindow::client_resized(int width, int height) {
-  if (no_display_) {
-    if (g_batch.batch_pending) {
-      g_batch.batch_pending = 0;
-      timer_set(7, 100);
-    }
-    return;
-  }
+  if (no_display_) return;
   set_view_rect(width, height);
   if (surface_.size() != QSize(width, height)) surface_ = new_picture(width, height);
   if (isMinimized()) return;

@@ -84,7 +84,6 @@ void nc_selection_reset() {
 
 int nc_define_optimum_workpiece() {
   NcState& nc = g_nc_state;
-  if (g_batch.run_mode == BatchRunMode::define_work) g_batch.run_mode = BatchRunMode::none;
   const int alarm = nc_run_check(g_nc_selection.path, kCheckData);
   const NcCheckStats& st = g_nc_check;
   double min[3], max[3];
@@ -158,7 +157,6 @@ int nc_select_command(int command, NcNameSource source) {
     if (found.outcome != FileLookupOutcome::found) {
       if (found.outcome == FileLookupOutcome::missing) missing_program(name);
       sel.drop_pending = false;
-      g_batch.run_mode = BatchRunMode::none;
       return 0;
     }
     sel.path = found.path;
@@ -176,8 +174,9 @@ int nc_select_command(int command, NcNameSource source) {
   if (g_nc_selection_host.title && !g_no_display) g_nc_selection_host.title();
   if (g_controller.run_type_memory) nc_load_memory_program();
 
-  const bool work_named =
-      g_batch.work_requested || !g_batch.work_file.empty() || g_batch.box_given || sel.drop_with_work;
+  const bool work_named = g_batch.work_requested ||
+                          (!g_batch.work_file.empty() && !sel.command_line_work_dropped) ||
+                          g_batch.box_given || sel.drop_with_work;
   if (work_named && source != NcNameSource::dialog) return 1;
   const bool have_work = g_work_grid.allocated && g_work_grid.work_state != 0;
   bool define = false;
@@ -200,7 +199,7 @@ int nc_select_command(int command, NcNameSource source) {
   } else if (!have_work) {
     define = true;
   } else {
-    g_batch.work_file.clear();
+    sel.command_line_work_dropped = true;
     define = ui_ask(ui_text("Do you update the work?", "被切削材を更新してよいですね？"), sel.path);
   }
   if (define) nc_define_optimum_workpiece();

@@ -19,7 +19,8 @@ struct NcSelection {
   int reader = -1;   // path-reader plug-in slot, -1 the built-in interpreter
   int selected = 0;  // 0 none yet, 1 after the first selection, 2 after a later one
   bool drop_pending = false;
-  bool drop_with_work = false;  // the same drop also carried a workpiece
+  bool drop_with_work = false;             // the same drop also carried a workpiece
+  bool command_line_work_dropped = false;  // a later program updated the workpiece the command line named
 };
 extern NcSelection g_nc_selection;
 

@@ -220,7 +220,7 @@ void end_sequence() {
     if (g_run_reports.required) std::fclose(g_run_reports.required);
     g_run_reports.required = nullptr;
     r.required_open = 0;
-    if (!r.logging && !g_no_display && !g_batch.keep_results_closed && g_run_ui.open_result) {
+    if (!r.logging && !g_no_display && !r.request.keep_results_closed && g_run_ui.open_result) {
       g_run_ui.open_result(path);
     }
   }
@@ -230,8 +230,8 @@ void end_sequence() {
   const bool interference_written = g_run_reports.interference != nullptr;
   run_reports_close();
   const bool may_open = !g_no_display && !r.logging && g_run_ui.open_result;
-  if (may_open && limit_written && !g_batch.keep_lists_closed) g_run_ui.open_result(limit_name);
-  if (may_open && interference_written && !g_batch.keep_results_closed) {
+  if (may_open && limit_written && !r.request.keep_lists_closed) g_run_ui.open_result(limit_name);
+  if (may_open && interference_written && !r.request.keep_results_closed) {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
   if (g_run_ui.menus) g_run_ui.menus(false);
@@ -283,14 +283,15 @@ void handle_tool_word() {
   if (pocket >= 0) change_tool(pocket);
 }
 
-bool setup_run(int id) {
+bool setup_run(int id, const RunRequest& request) {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
-  if (batch_run_logs(g_batch.run_mode)) {
+  r.request = request;
+  const std::string path = request.nc_path.empty() ? nc.in.nc_path : request.nc_path;
+  if (request.log) {
     r.logging = log_open(g_settings.log_dir) ? 1 : 0;
-    log_write(g_batch.nc_path.empty() ? nc.in.nc_path : g_batch.nc_path);
-    g_batch.run_mode = BatchRunMode::none;
-  } else if (!g_batch.exit_code_switch) {
+    log_write(path);
+  } else if (!request.exit_status_on_abort) {
     r.logging = 0;
   }
   r.optimize = 0;
@@ -354,7 +355,6 @@ bool setup_run(int id) {
     r.required.chip = g_settings.chip_check;
     r.required_open = required_size_open(r.required, nc.in.nc_path) ? 1 : 0;
   }
-  const std::string path = g_batch.nc_path.empty() ? nc.in.nc_path : g_batch.nc_path;
   if (g_controller.run_type_memory) nc_load_memory_program();
   nc_reset_state();
   nc.run_mode = r.mode;
@@ -377,8 +377,7 @@ bool setup_run(int id) {
 bool block_boundary_services() {
   RunState& r = g_run;
   if (!run_mode_follows_steps(r.mode) && key_down(g_settings.escape_key)) {
-    r.abort = 1;
-    r.exit_code_minus_one = g_batch.exit_code_switch;
+    run_raise_abort();
     return false;
   }
   if (run_mode_cuts(r.mode) && key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display)
@@ -515,8 +514,17 @@ bool run_active() {
   return run_mode_active(g_run.mode) || g_nc_state.in.run_paused;
 }
 
+void run_raise_abort() {
+  g_run.abort = 1;
+  g_run.exit_code_minus_one = g_run.request.exit_status_on_abort ? 1 : 0;
+}
+
 void run_command(int id) {
-  if (!g_work_grid.allocated || g_work_grid.work_state == 0) return;
+  run_command(id, RunRequest{});
+}
+
+bool run_command(int id, const RunRequest& request) {
+  if (!g_work_grid.allocated || g_work_grid.work_state == 0) return false;
   g_run.grid = work_grid_view(g_work_grid);
   cut_set_model(g_run.grid);
   const bool continuation = g_nc_state.in.run_paused && run_mode_active(g_run.mode);
@@ -526,10 +534,11 @@ void run_command(int id) {
     if (const RunMode mode = run_mode_of_continuation(id); run_mode_active(mode)) g_run.mode = mode;
     g_nc_state.run_mode = g_run.mode;
     run_reports_clear_reasons();
-    return block_loop(true);
+    block_loop(true);
+    return false;
   }
-  if (run_mode_active(g_run.mode)) return;
-  if (!setup_run(id)) {
+  if (run_mode_active(g_run.mode)) return false;
+  if (!setup_run(id, request)) {
     if (g_run.nc_missing) {
       // The NC program cannot be opened: say so and cut nothing.
       const bool english = (g_english != 0);
@@ -548,10 +557,14 @@ void run_command(int id) {
       g_run.mode = RunMode::idle;
       g_nc_state.run_mode = RunMode::idle;
     }
-    return;
+    return true;
   }
-  if (g_nc_state.in.end_state == 2) return end_sequence();
-  block_loop(false);
+  if (g_nc_state.in.end_state == 2) {
+    end_sequence();
+  } else {
+    block_loop(false);
+  }
+  return true;
 }
 
 void run_abort_paused() {
@@ -559,8 +572,7 @@ void run_abort_paused() {
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
-  g_run.abort = 1;
-  g_run.exit_code_minus_one = g_batch.exit_code_switch;
+  run_raise_abort();
   end_sequence();
 }
 

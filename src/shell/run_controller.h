@@ -32,6 +32,15 @@ enum RunEndCode : int {
 // Cut states of the last step (and of the looping sound).
 enum CutState : int { kCutQuiet = 0, kCutCutting = 1, kCutAir = 2, kCutInterference = 4 };
 
+// What a batch step asks of the run it starts; a run from a menu, a key or a pane asks none of it.
+struct RunRequest {
+  bool log = false;                   // messages go to the log; the run's entry opens with the NC path
+  bool exit_status_on_abort = false;  // an aborted run ends the program with exit status 255
+  bool keep_results_closed = false;   // the required-size and interference files are not shown
+  bool keep_lists_closed = false;     // the limit list is not shown
+  std::string nc_path;                // the program as the command line names it; empty: the selected one
+};
+
 struct RunState {
   RunMode mode = RunMode::idle;  // active while a run is active (also while paused)
   int waiting = 0;               // the paused run waits for an outside party
@@ -50,6 +59,7 @@ struct RunState {
   int last_pure_axis_move = 0;
   int required_open = 0;
   int exit_code_minus_one = 0;  // an aborted logging batch run ends the program with -1
+  RunRequest request;           // of the run being carried out
   int nc_missing = 0;           // the set-up could not open the NC program
   double start_point[3] = {0, 0, 0};
   double start_work_origin[3] = {0, 0, 0};
@@ -98,9 +108,16 @@ inline constexpr int kRunKeyTab = 9;
 bool run_active();
 
 // A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize) or a continuation
-// (run_continue_command). Returns when the run has ended
-// or paused. Nothing happens without a workpiece.
+// (run_continue_command). Returns when the run has ended or paused. Nothing happens without a workpiece.
+// True when a new run was set up with the request (a continuation keeps the request of its run).
+bool run_command(int command_id, const RunRequest& request);
+
+// A run command as the menus, keys and panes give it: run_command with an empty request.
 void run_command(int command_id);
+
+// Raises the abort of the active run: the run ends at its next check, and a request that asked for it gives
+// the program's exit status for an abort.
+void run_raise_abort();
 
 // The abort key or the ESC pane while a run is paused: ends it.
 void run_abort_paused();

@@ -366,10 +366,7 @@ int run_cut_motion() {
         return 1;
       }
     }
-    if (key_down(g_settings.escape_key)) {
-      r.abort = 1;
-      r.exit_code_minus_one = g_batch.exit_code_switch;
-    }
+    if (key_down(g_settings.escape_key)) run_raise_abort();
     if (r.abort) return 1;
   }
   r.last_step_interference = 0;

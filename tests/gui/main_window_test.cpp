@@ -8,6 +8,7 @@
 
 #include "common/message_pump.h"
 #include "platform/key_state.h"
+#include "shell/app_main.h"
 #include "shell/cmdline.h"
 #include "shell/main_window.h"
 #include "shell/run_controller.h"
@@ -48,13 +49,11 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(w.view_widget()->paint_count() > 0);
     const int paints = w.view_widget()->paint_count();
     w.back_buffer().fill(qRgb(255, 0, 0));
-    g_batch.batch_pending = 1;  // the paint steps would arm timer 7
     w.present(QRect(150, 20, 10, 10));
     QCOMPARE(w.view_widget()->paint_count(), paints + 1);
     QVERIFY(!w.timer_armed(7));
     QCOMPARE(w.surface().pixel(155, 25), qRgb(255, 0, 0));
     QVERIFY(w.surface().pixel(300, 300) != qRgb(255, 0, 0));
-    g_batch.batch_pending = 0;
   }
 
   void statusFontFromTheCommandLine() {
@@ -83,14 +82,26 @@ class MainWindowTest : public QObject {
     QVERIFY(w.timer(8) == nullptr);
   }
 
-  void firstPaintArmsThePendingBatch() {
-    g_batch.batch_pending = 1;
-    MainWindow w(false, 0);
-    QVERIFY(!w.timer_armed(7));
-    w.show();
-    QTRY_VERIFY(w.timer_armed(7));
-    QCOMPARE(g_batch.batch_pending, 0);
-    QCOMPARE(w.timer(7)->interval(), 10);
+  void startUpArmsTheBatchAndPaintingDoesNot() {
+    struct Case {
+      bool no_display, batch;
+      int interval_ms;  // 0: timer 7 stays off
+    } cases[] = {{false, true, 10}, {true, true, 100}, {false, false, 0}};
+    for (const Case& c : cases) {
+      MainWindow w(c.no_display, 0);
+      app_arm_batch(w, c.batch);
+      QCOMPARE(w.timer_armed(7), c.interval_ms != 0);
+      if (c.interval_ms) QCOMPARE(w.timer(7)->interval(), c.interval_ms);
+      w.timer_kill(7);
+      // Neither the first size nor a paint starts a batch of its own.
+      if (c.no_display) {
+        w.handle_first_size();
+      } else {
+        w.show();
+        QTRY_VERIFY(w.view_widget()->paint_count() > 0);
+      }
+      QVERIFY(!w.timer_armed(7));
+    }
   }
 
   void runKeysAnswerWithoutAnExplicitPump() {
@@ -125,15 +136,6 @@ class MainWindowTest : public QObject {
     QWidget other;
     other.show();
     QCOMPARE(env_count_top_windows(&w), before + 1);
-  }
-
-  void noDisplayArmsTheBatchOnItsFirstSize() {
-    g_batch.batch_pending = 1;
-    MainWindow w(true, 0);
-    w.handle_first_size();
-    QVERIFY(w.timer_armed(7));
-    QCOMPARE(w.timer(7)->interval(), 100);
-    QVERIFY(!w.isVisible());
   }
 };
 

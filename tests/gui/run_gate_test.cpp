@@ -26,6 +26,17 @@
 #include "workpiece/work_setup.h"
 
 // A real run in a shown main window: the run gate and the run's key hooks decide how it ends.
+namespace {
+
+// What a logging batch asks of its run: an abort gives the program's exit status.
+RunRequest exit_on_abort() {
+  RunRequest r;
+  r.exit_status_on_abort = true;
+  return r;
+}
+
+}  // namespace
+
 class RunGateTest : public QObject {
   Q_OBJECT
 
@@ -71,27 +82,24 @@ class RunGateTest : public QObject {
   }
 
   void abortKeyEndsTheRunAndSetsTheExitCode() {
-    g_batch.exit_code_switch = 1;
     QCoreApplication::postEvent(window_->view_widget(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    run_command(kCmdRunResult);
+    run_command(kCmdRunResult, exit_on_abort());
     QVERIFY(!run_active());
     QVERIFY(g_run.exit_code_minus_one != 0);
     QVERIFY(g_nc_state.in.nc_line < 100);
   }
 
   void escapePressedBeforeTheRunDoesNotAbortIt() {
-    g_batch.exit_code_switch = 1;
     QTest::keyClick(window_->view_widget(), Qt::Key_Escape);
-    run_command(kCmdRunResult);
+    run_command(kCmdRunResult, exit_on_abort());
     QCOMPARE(g_run.exit_code_minus_one, 0);
     QVERIFY(g_nc_state.in.nc_line > 800);
   }
 
   void closeDuringTheRunAbortsItAndClosesAfterwards() {
-    g_batch.exit_code_switch = 1;
     QMetaObject::invokeMethod(window_.get(), "close", Qt::QueuedConnection);
-    run_command(kCmdRunResult);
+    run_command(kCmdRunResult, exit_on_abort());
     QVERIFY(g_run.exit_code_minus_one != 0);
     QVERIFY(g_nc_state.in.nc_line < 100);
     QVERIFY(window_->isVisible());  // the run's end came first

@@ -9,7 +9,7 @@ using test_support::TempDir;
 namespace {
 
 const BatchRequest& parse(const std::string& text) {
-  cmdline_parse(text);
+  cmdline_take(cmdline_parse(text));
   return g_batch;
 }
 
@@ -139,7 +139,7 @@ TEST(Cmdline, NcNamesWithBlanksAndMissingPrograms) {
   const std::string prog = dir.write("my prog.nc", "M30\n").string();
   const std::string unquoted = dir.path().string() + "/my prog.nc";
   EXPECT_EQ(parse("/X2 " + unquoted).nc_path, prog);
-  cmdline_parse(std::vector<std::string>{"/X2", prog});
+  cmdline_take(cmdline_parse(std::vector<std::string>{"/X2", prog}));
   EXPECT_EQ(g_batch.nc_path, prog);
 
   const auto& missing = parse("/X6 nothere.nc /O x.dmf");
@@ -191,12 +191,12 @@ TEST(Cmdline, RootPathsAreFilesNotOptions) {
 TEST(Cmdline, AnArgumentIsNeverSplitIntoOptions) {
   // One file argument that looks like a quoted command line stays one workpiece name.
   const std::string hostile = "x y\" -O other.dmf -D \"stock.dmf";
-  cmdline_parse(std::vector<std::string>{"-X6", hostile, "p.nc"});
+  cmdline_take(cmdline_parse(std::vector<std::string>{"-X6", hostile, "p.nc"}));
   EXPECT_EQ(g_batch.output_kind, kOutputNone);
   EXPECT_TRUE(g_batch.output_file.empty());
   EXPECT_EQ(g_batch.work_file, hostile);
   // As an option's value it is one name too.
-  cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-O", hostile + ".dmf"});
+  cmdline_take(cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-O", hostile + ".dmf"}));
   EXPECT_EQ(g_batch.output_file, hostile + ".dmf");
   EXPECT_EQ(g_batch.work_file, "w.dmf");
 }
@@ -225,7 +225,7 @@ TEST(Cmdline, BadValuesAreRefused) {
       {{"-XOZ", "-1.5", "-D", "w.dmf", "-O", "o.dmf"}, CmdlineRefusal::none, ""},
   };
   for (const auto& c : cases) {
-    cmdline_parse(c.args);
+    cmdline_take(cmdline_parse(c.args));
     EXPECT_EQ(g_batch.refusal, c.refusal) << c.args[0] << " " << c.args.back();
     EXPECT_EQ(g_batch.refused_text, c.refused) << c.args.back();
     if (c.refusal != CmdlineRefusal::none) {
@@ -233,16 +233,16 @@ TEST(Cmdline, BadValuesAreRefused) {
     }
   }
   // A NaN is not read on into the next argument.
-  cmdline_parse(std::vector<std::string>{"-XOZ", "NaN", "-D", "w.dmf", "-O", "7.dmf"});
+  cmdline_take(cmdline_parse(std::vector<std::string>{"-XOZ", "NaN", "-D", "w.dmf", "-O", "7.dmf"}));
   EXPECT_EQ(g_batch.offset_value, 0.0f);
-  cmdline_parse(std::vector<std::string>{"-XOZ", "-1.5", "-D", "w.dmf", "-O", "o.dmf"});
+  cmdline_take(cmdline_parse(std::vector<std::string>{"-XOZ", "-1.5", "-D", "w.dmf", "-O", "o.dmf"}));
   EXPECT_FLOAT_EQ(g_batch.offset_value, -1.5f);
 }
 
 TEST(Cmdline, ManyMissingNamesEndTheParseAtTheFirst) {
   std::vector<std::string> args{"-X6"};
   for (int i = 0; i < 10000; ++i) args.push_back("none-" + std::to_string(i));
-  cmdline_parse(args);
+  cmdline_take(cmdline_parse(args));
   EXPECT_EQ(g_batch.nc_missing_name, "none-0");
   EXPECT_EQ(g_batch.nc_requested, 1);
 }

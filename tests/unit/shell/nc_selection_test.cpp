@@ -82,7 +82,6 @@ TEST_F(NcSelectionCommandLine, ProgramFolderCopyIsTakenOnlyWhenAcceptedAndARefus
     EXPECT_EQ(questions_, c.questions) << c.name;
     EXPECT_EQ(g_nc_state.alarm, c.alarm) << c.name;
     EXPECT_EQ(batch_exit_status(), c.exit_status) << c.name;
-    EXPECT_EQ(g_batch.run_mode, c.selected ? BatchRunMode::define_work : BatchRunMode::none) << c.name;
   }
 }
 

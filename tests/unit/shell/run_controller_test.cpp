@@ -73,10 +73,18 @@ class RunTest : public ::testing::Test {
   }
 
   // Runs the program text with a run command; returns when the run ended or paused.
-  void run(const std::string& program, int command = kCmdRunResult) {
+  void run(const std::string& program, int command = kCmdRunResult, const RunRequest& request = {}) {
     const auto path = dir_.write("prog.nc", program);
     g_nc_state.in.nc_path = path.string();
-    run_command(command);
+    run_command(command, request);
+  }
+
+  // What a logging batch (/X6) asks of its run.
+  static RunRequest logged_request() {
+    RunRequest r;
+    r.log = true;
+    r.exit_status_on_abort = true;
+    return r;
   }
 
   float height(double x, double y) const {
@@ -219,9 +227,7 @@ TEST_F(RunTest, MissingStartCodeLeavesTheGridUnchanged) {
 
 TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   g_controller.eor = '%';
-  g_batch.run_mode = BatchRunMode::logged_hidden;
-  g_batch.exit_code_switch = 1;
-  run(kSlot);
+  run(kSlot, kCmdRunResult, logged_request());
   EXPECT_EQ(g_run.end_code, 103);
   // The run's entry is whole once the log is closed (the batch driver ends it).
   log_close();
@@ -243,8 +249,7 @@ TEST_F(RunTest, LoggedNcAlarmNamesTheLineThatRaisedIt) {
   };
   for (const Case& c : cases) {
     const size_t logged = read_file("morvex.log").size();
-    g_batch.run_mode = BatchRunMode::logged_hidden;
-    run(c.program);
+    run(c.program, kCmdRunResult, logged_request());
     EXPECT_GT(g_run.end_code, 100) << c.program;
     log_close();
     const std::string entry = read_file("morvex.log").substr(logged);
