@@ -19,6 +19,7 @@
 #include "shell/app_signals.h"
 #include "shell/batch_status.h"
 #include "shell/cmdline.h"
+#include "shell/run_stepping.h"
 #include "shell/ui_notify.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -27,14 +28,11 @@
 RunState g_run;
 RunUi g_run_ui;
 
-// The motion stepping of one transformed motion (run_stepping.cpp): 0 done or skipped, 1 the run ends.
-int run_cut_motion();
-
-namespace {
-
-bool key_down(int key) {
+bool run_key_down(int key) {
   return g_run_ui.key_down && g_run_ui.key_down(key);
 }
+
+namespace {
 
 void sound(const char* name, int how) {
   if (g_settings.sound && g_run_ui.sound && (run_mode_follows_steps(g_run.mode) || how == -1)) {
@@ -143,27 +141,17 @@ std::string abort_log_text() {
   return ui_text(" - Aborted (", " - 中断(") + std::string(signal) + ")" + ui_text(".", "");
 }
 
-// The end code after a run that did not end normally: the first rule that applies.
+// The end code after a run that did not end normally; an overload or a rapid interference is heard.
 int end_code_after_interference() {
-  const StepFacts& s = g_run.last_step;
-  const InterferenceCheckModes& m = g_run.checks;
-  if (g_nc_state.alarm > 0 && !g_run.last_step_interference) return 100 + g_nc_state.alarm;
-  if (m.arbor == 3 && s.hit_taper) return kEndTaper;
-  if (m.arbor == 3 && s.hit_beyond) return kEndAttachment;
-  if (m.arbor == 3 && s.hit_arbor) return kEndArbor;
-  if (m.height == 2 && s.hit_length) return kEndLength;
-  if (m.chip == 2 && s.hit_chip) return kEndChip;
-  if (m.spindle == 1 && s.spindle_stopped && s.cut) return kEndSpindleStop;
-  const bool range = m.spindle_low != 0 || m.spindle_high != 0;
-  if (m.spindle && s.cut && range && s.spindle_cw &&
-      (s.spindle < m.spindle_low || s.spindle > m.spindle_high)) {
-    return kEndSpindleRange;
-  }
-  if (g_nc_state.alarm > 0) return 100 + g_nc_state.alarm;
-  sound("pokin", 1);
-  if (g_run.step_limit) return kEndOverload;
-  if (s.rapid && m.rapid == 1) return kEndRapid;
-  return kEndTooFast;
+  RunEndFacts f;
+  f.step = g_run.last_step;
+  f.checks = g_run.checks;
+  f.nc_alarm = g_nc_state.alarm;
+  f.step_interference = g_run.last_step_interference != 0;
+  f.step_limit = g_run.step_limit != 0;
+  const int code = run_end_code(f);
+  if (code == kEndOverload || code == kEndRapid || code == kEndTooFast) sound("pokin", 1);
+  return code;
 }
 
 void end_sequence() {
@@ -376,14 +364,14 @@ bool setup_run(int id, const RunRequest& request) {
 // Services at a block boundary; true when the run is to stop before the next block.
 bool block_boundary_services() {
   RunState& r = g_run;
-  if (!run_mode_follows_steps(r.mode) && key_down(g_settings.escape_key)) {
+  if (!run_mode_follows_steps(r.mode) && run_key_down(g_settings.escape_key)) {
     run_raise_abort();
     return false;
   }
-  if (run_mode_cuts(r.mode) && key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display)
+  if (run_mode_cuts(r.mode) && run_key_down(kRunKeyTab) && g_run_ui.draw_full && !g_no_display)
     g_run_ui.draw_full();
   if (run_mode_cuts(r.mode)) {
-    if (!r.logging && !g_no_display && key_down(g_settings.stop_key)) {
+    if (!r.logging && !g_no_display && run_key_down(g_settings.stop_key)) {
       g_nc_state.in.stop_request = 1;
       return true;
     }

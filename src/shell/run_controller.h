@@ -104,6 +104,9 @@ int run_continue_command(RunMode mode);
 // Key codes the run polls besides the settings' stop and abort keys.
 inline constexpr int kRunKeyTab = 9;
 
+// True when a run key (a key-state code) is down while the window is in front; false without a window.
+bool run_key_down(int key);
+
 // True while a run is active or paused.
 bool run_active();
 

@@ -1,5 +1,4 @@
-// Motion stepping: one transformed elementary motion is cut in steps of at most the move pitch, each step
-// checked, classified and drawn as the run mode asks.
+#include "shell/run_stepping.h"
 
 #include <cmath>
 #include <vector>
@@ -64,10 +63,6 @@ LongLine plan_long_line(double length, double pitch, double first, double last, 
   return p;
 }
 
-bool key_down(int key) {
-  return g_run_ui.key_down && g_run_ui.key_down(key);
-}
-
 void loop_sound(const char* name) {
   if (g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode)) g_run_ui.sound(name, 2);
 }
@@ -124,11 +119,7 @@ bool classify_step(const NcMotion& m, double step_length) {
   bool interference = false;
   if (k.rapid && (s.rapid || s.feed >= k.rapid_feedrate) && !(r.optimize && c.clearance)) interference = true;
   if (k.spindle && s.cut && s.spindle_stopped) interference = true;
-  const bool range = k.spindle_low != 0 || k.spindle_high != 0;
-  if (k.spindle && range && s.spindle_cw && s.cut &&
-      (s.spindle < k.spindle_low || s.spindle > k.spindle_high)) {
-    interference = true;
-  }
+  if (run_spindle_out_of_range(k, s)) interference = true;
   if (s.hit_taper || s.hit_arbor || s.hit_beyond || s.hit_length || s.hit_chip || r.step_limit)
     interference = true;
   if (interference) {
@@ -153,6 +144,29 @@ void draw_after_step(bool last, bool interference) {
 }
 
 }  // namespace
+
+bool run_spindle_out_of_range(const InterferenceCheckModes& k, const StepFacts& s) {
+  const bool range = k.spindle_low != 0 || k.spindle_high != 0;
+  return k.spindle && s.cut && s.spindle_cw && range &&
+         (s.spindle < k.spindle_low || s.spindle > k.spindle_high);
+}
+
+int run_end_code(const RunEndFacts& f) {
+  const StepFacts& s = f.step;
+  const InterferenceCheckModes& m = f.checks;
+  if (f.nc_alarm > 0 && !f.step_interference) return 100 + f.nc_alarm;
+  if (m.arbor == 3 && s.hit_taper) return kEndTaper;
+  if (m.arbor == 3 && s.hit_beyond) return kEndAttachment;
+  if (m.arbor == 3 && s.hit_arbor) return kEndArbor;
+  if (m.height == 2 && s.hit_length) return kEndLength;
+  if (m.chip == 2 && s.hit_chip) return kEndChip;
+  if (m.spindle == 1 && s.spindle_stopped && s.cut) return kEndSpindleStop;
+  if (run_spindle_out_of_range(m, s)) return kEndSpindleRange;
+  if (f.nc_alarm > 0) return 100 + f.nc_alarm;
+  if (f.step_limit) return kEndOverload;
+  if (s.rapid && m.rapid == 1) return kEndRapid;
+  return kEndTooFast;
+}
 
 int run_cut_motion() {
   RunState& r = g_run;
@@ -366,7 +380,7 @@ int run_cut_motion() {
         return 1;
       }
     }
-    if (key_down(g_settings.escape_key)) run_raise_abort();
+    if (run_key_down(g_settings.escape_key)) run_raise_abort();
     if (r.abort) return 1;
   }
   r.last_step_interference = 0;
