@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/cmdline.h"
+#include "shell/batch/cmdline.h"
 
 namespace {
 

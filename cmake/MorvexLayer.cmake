@@ -1,10 +1,15 @@
-# morvex_layer(name [DIR dir] DEPS ...): a static library of every .cpp in src/<name> (or DIR).
+# morvex_layer(name [DIR dir] [RECURSE] DEPS ...): a static library of every .cpp in src/<name> (or DIR), with
+# RECURSE also in its subfolders.
 function(morvex_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "RECURSE" "DIR" "DEPS" ${ARGN})
   if(NOT L_DIR)
     set(L_DIR src/${name})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp)
+  if(L_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp)
+  endif()
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -1,4 +1,4 @@
-#include "shell/app_main.h"
+#include "shell/app/app_main.h"
 
 int main(int argc, char** argv) {
   return app_main(argc, argv);

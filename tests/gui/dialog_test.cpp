@@ -9,12 +9,12 @@
 #include <QtTest>
 
 #include "common/controller_def.h"
-#include "shell/block_skip_dialog.h"
-#include "shell/cmdline.h"
-#include "shell/dialog_fake.h"
-#include "shell/dialog_qt.h"
-#include "shell/dialog_template.h"
-#include "shell/ui_services.h"
+#include "shell/dialogs/models/block_skip_dialog.h"
+#include "shell/batch/cmdline.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_qt.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/window/ui_services.h"
 
 namespace {
 

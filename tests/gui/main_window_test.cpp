@@ -8,13 +8,13 @@
 
 #include "common/message_pump.h"
 #include "platform/key_state.h"
-#include "shell/app_main.h"
-#include "shell/cmdline.h"
-#include "shell/main_window.h"
-#include "shell/run_controller.h"
-#include "shell/run_gate.h"
-#include "shell/run_ui_hooks.h"
-#include "shell/top_windows.h"
+#include "shell/app/app_main.h"
+#include "shell/batch/cmdline.h"
+#include "shell/window/main_window.h"
+#include "shell/run/run_controller.h"
+#include "shell/run/run_gate.h"
+#include "shell/run/run_ui_hooks.h"
+#include "shell/window/top_windows.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT

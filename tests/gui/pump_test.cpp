@@ -7,7 +7,7 @@
 
 #include "common/message_pump.h"
 #include "platform/key_state.h"
-#include "shell/run_gate.h"
+#include "shell/run/run_gate.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "common/settings.h"
 #include "nc/nc_state.h"
-#include "shell/cmdline.h"
-#include "shell/main_window.h"
-#include "shell/shell_wiring.h"
-#include "shell/work_define.h"
-#include "shell/work_file_commands.h"
+#include "shell/batch/cmdline.h"
+#include "shell/window/main_window.h"
+#include "shell/app/shell_wiring.h"
+#include "shell/actions/work_define.h"
+#include "shell/actions/work_file_commands.h"
 #include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
 

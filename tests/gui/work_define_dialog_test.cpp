@@ -5,11 +5,11 @@
 
 #include "common/language.h"
 #include "common/settings.h"
-#include "shell/cmdline.h"
-#include "shell/dialog_qt.h"
-#include "shell/dialog_template.h"
-#include "shell/pitch_dialog.h"
-#include "shell/work_define_dialogs.h"
+#include "shell/batch/cmdline.h"
+#include "shell/dialogs/dialog_qt.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/dialogs/models/pitch_dialog.h"
+#include "shell/dialogs/models/work_define_dialogs.h"
 
 class WorkDefineDialogTest : public QObject {
   Q_OBJECT

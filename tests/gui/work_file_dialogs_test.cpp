@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "shell/dialog_qt.h"
-#include "shell/dialog_template.h"
-#include "shell/file_dialog_qt.h"
-#include "shell/file_dialogs.h"
-#include "shell/work_load_dialog_logic.h"
+#include "shell/dialogs/dialog_qt.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/dialogs/file_dialog_qt.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/models/work_load_dialog_logic.h"
 #include "support/test_support.h"
 
 class WorkFileDialogsTest : public QObject {

@@ -1,4 +1,4 @@
-#include "shell/command_dispatch.h"
+#include "shell/commands/command_dispatch.h"
 
 #include <functional>
 #include <vector>

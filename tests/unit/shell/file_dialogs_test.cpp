@@ -1,8 +1,8 @@
-#include "shell/file_dialogs.h"
+#include "shell/dialogs/file_dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/file_dialog_qt.h"
+#include "shell/dialogs/file_dialog_qt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/frame_metrics.h"
+#include "shell/window/frame_metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "shell/nc_selection.h"
+#include "shell/actions/nc_selection.h"
 
 #include <gtest/gtest.h>
 
 #include "common/paths.h"
 #include "common/settings.h"
 #include "nc/nc_state.h"
-#include "shell/batch_status.h"
-#include "shell/cmdline.h"
-#include "shell/ui_notify.h"
+#include "shell/batch/batch_status.h"
+#include "shell/batch/cmdline.h"
+#include "shell/window/ui_notify.h"
 #include "support/test_support.h"
 
 namespace {

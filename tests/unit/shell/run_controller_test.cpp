@@ -1,4 +1,4 @@
-#include "shell/run_controller.h"
+#include "shell/run/run_controller.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,10 +14,10 @@
 #include "common/tool_tables.h"
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
-#include "shell/cmdline.h"
-#include "shell/app_main.h"
-#include "shell/nc_selection.h"
-#include "shell/program_state.h"
+#include "shell/batch/cmdline.h"
+#include "shell/app/app_main.h"
+#include "shell/actions/nc_selection.h"
+#include "shell/app/program_state.h"
 #include "support/test_support.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/dmf.h"

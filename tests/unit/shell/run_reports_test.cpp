@@ -1,4 +1,4 @@
-#include "shell/run_reports.h"
+#include "shell/run/run_reports.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
-#include "shell/run_stepping.h"
+#include "shell/run/run_stepping.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/run_controller.h"
+#include "shell/run/run_controller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/sounds.h"
+#include "shell/actions/sounds.h"
 
 #include <filesystem>
 #include <string>

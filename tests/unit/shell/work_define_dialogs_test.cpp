@@ -1,4 +1,4 @@
-#include "shell/work_define_dialogs.h"
+#include "shell/dialogs/models/work_define_dialogs.h"
 
 #include <fstream>
 #include <functional>
@@ -13,14 +13,14 @@
 #include "common/language.h"
 #include "common/settings.h"
 #include "nc/nc_state.h"
-#include "shell/cmdline.h"
-#include "shell/command_dispatch.h"
-#include "shell/control_point_dialog.h"
-#include "shell/dialog_fake.h"
-#include "shell/dialog_template.h"
-#include "shell/pitch_dialog.h"
-#include "shell/ui_notify.h"
-#include "shell/work_file_commands.h"
+#include "shell/batch/cmdline.h"
+#include "shell/commands/command_dispatch.h"
+#include "shell/dialogs/models/control_point_dialog.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/dialogs/models/pitch_dialog.h"
+#include "shell/window/ui_notify.h"
+#include "shell/actions/work_file_commands.h"
 #include "support/test_support.h"
 #include "workpiece/work_grid.h"
 

@@ -1,13 +1,13 @@
-#include "shell/work_difference_dialog.h"
+#include "shell/dialogs/models/work_difference_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include "unit/shell/block_fixture.h"
 #include "common/settings.h"
-#include "shell/dialog_fake.h"
-#include "shell/dialog_template.h"
-#include "shell/work_difference_command.h"
-#include "shell/work_file_commands.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/actions/work_difference_command.h"
+#include "shell/actions/work_file_commands.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 

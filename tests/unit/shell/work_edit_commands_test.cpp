@@ -1,12 +1,12 @@
-#include "shell/work_edit_commands.h"
+#include "shell/actions/work_edit_commands.h"
 
 #include <gtest/gtest.h>
 
 #include "unit/shell/block_fixture.h"
 #include "common/settings.h"
-#include "shell/cmdline.h"
-#include "shell/work_edit_dialogs.h"
-#include "shell/work_file_commands.h"
+#include "shell/batch/cmdline.h"
+#include "shell/dialogs/models/work_edit_dialogs.h"
+#include "shell/actions/work_file_commands.h"
 #include "workpiece/work_difference.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"

@@ -1,4 +1,4 @@
-#include "shell/work_edit_dialogs.h"
+#include "shell/dialogs/models/work_edit_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "common/colors.h"
 #include "common/language.h"
-#include "shell/dialog_fake.h"
-#include "shell/dialog_template.h"
-#include "shell/ui_notify.h"
-#include "shell/work_edit_commands.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/window/ui_notify.h"
+#include "shell/actions/work_edit_commands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/work_file_commands.h"
+#include "shell/actions/work_file_commands.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,10 +10,10 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/settings.h"
-#include "shell/batch_status.h"
-#include "shell/cmdline.h"
-#include "shell/file_dialog_qt.h"
-#include "shell/file_dialogs.h"
+#include "shell/batch/batch_status.h"
+#include "shell/batch/cmdline.h"
+#include "shell/dialogs/file_dialog_qt.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "support/test_support.h"
 #include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"

@@ -1,10 +1,10 @@
-#include "shell/work_load_dialog_logic.h"
+#include "shell/dialogs/models/work_load_dialog_logic.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/dialog_fake.h"
-#include "shell/dialog_numbers.h"
-#include "shell/dialog_template.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_numbers.h"
+#include "shell/dialogs/dialog_template.h"
 
 TEST(WorkLoadDialogs, TemplatesExist) {
   for (int id : {kSwingTemplate, kReverseTemplate, kMergeTemplate})

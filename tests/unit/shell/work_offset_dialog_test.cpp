@@ -1,4 +1,4 @@
-#include "shell/work_offset_dialog.h"
+#include "shell/dialogs/models/work_offset_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 
 #include "unit/shell/block_fixture.h"
-#include "shell/dialog_fake.h"
-#include "shell/dialog_template.h"
+#include "shell/dialogs/dialog_fake.h"
+#include "shell/dialogs/dialog_template.h"
 #include "common/settings.h"
-#include "shell/run_controller.h"
-#include "shell/work_file_commands.h"
-#include "shell/work_offset_command.h"
+#include "shell/run/run_controller.h"
+#include "shell/actions/work_file_commands.h"
+#include "shell/actions/work_offset_command.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 

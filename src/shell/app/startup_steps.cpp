@@ -1,0 +1,27 @@
+#include "shell/app/startup_steps.h"
+
+// Every step is listed; an empty entry is a module not written yet.
+const StartupSteps g_startup_steps = {
+    .plugin_load_all = nullptr,
+    .work_clear_file_names = nullptr,
+    .cursors_create = nullptr,
+    .stroke_buffers_alloc = nullptr,
+    .sync_open_block = nullptr,
+
+    .plugin_init_menus = nullptr,
+    .ui_dialog_defaults_init = nullptr,
+    .hand_menu_build = nullptr,
+    .palette_create = nullptr,
+    .tool_window_create = nullptr,
+
+    .def_reload_changed = nullptr,
+
+    .print_image_free = nullptr,
+    .editor_close_at_exit = nullptr,
+    .plugin_free_all = nullptr,
+
+    .sync_close_block = nullptr,
+    .gdi_delete_objects = nullptr,
+    .stroke_buffers_free = nullptr,
+    .plugin_unload_all = nullptr,
+};

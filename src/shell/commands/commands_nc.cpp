@@ -1,0 +1,19 @@
+#include "common/language.h"
+#include "common/settings.h"
+#include "platform/profile.h"
+#include "shell/commands/command_families.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/actions/nc_selection.h"
+
+void commands_nc_register() {
+  // The open dialog of the selection: the NC folder and the file pattern read afresh from the settings file.
+  g_nc_selection_host.open_dialog = [](std::string* path) {
+    std::string folder = g_settings.nc_dir;
+    std::string pattern = "*.NC";
+    if (!g_ini_path.empty()) pattern = profile_get_string("NCdata", "Target_NCfile", "*.NC", g_ini_path, 258);
+    if (!dlg_open_nc_file(g_english != 0, &folder, &pattern)) return false;
+    g_settings.nc_dir = folder;
+    *path = pattern;
+    return true;
+  };
+}

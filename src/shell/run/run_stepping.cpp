@@ -1,0 +1,388 @@
+#include "shell/run/run_stepping.h"
+
+#include <cmath>
+#include <vector>
+
+#include "common/controller_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/cutter_comp.h"
+#include "nc/nc_state.h"
+#include "nc/nurbs_block.h"
+#include "shell/batch/cmdline.h"
+#include "shell/run/run_controller.h"
+#include "workpiece/cut_reach.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+namespace {
+
+// More steps than this in one motion is a program error (a runaway length or a vanishing move pitch): the
+// step length grows instead, so that the run still ends.
+constexpr double kMaxStepsPerMotion = 50'000'000.0;
+
+// Motions with more steps than this that may reach the grid get the finer height test of CutReach.
+constexpr double kTileTestSteps = 1'000'000.0;
+
+// The steps of a line too long for the step ceiling, by the fraction of the line at their ends: towards the
+// part that may reach the grid (fractions ta to tb) the steps halve down to the move pitch, over it they are
+// of the move pitch (at most the ceiling), and beyond it they double again up to TO. So the line is cut at
+// the move pitch where it can cut, and no long step starts or ends near the grid.
+struct LongLine {
+  double ta = 0, tb = 1;
+  int pre = 0;         // steps up to ta, the last ending there
+  double uniform = 1;  // steps from ta to tb
+  int post = 0;        // doubling steps after tb, before the last one
+  double unit = 0;     // the move pitch as a fraction of the line
+
+  double steps() const { return pre + uniform + post + (tb < 1 ? 1 : 0); }
+  double uniform_length(double length) const { return (tb - ta) * length / uniform; }
+  double at(int i) const {
+    if (i <= pre) return i == pre ? ta : ta - ta * std::ldexp(1.0, -i);
+    if (i <= pre + uniform) return ta + (tb - ta) * (i - pre) / uniform;
+    return tb + unit * (std::ldexp(1.0, i - pre - static_cast<int>(uniform)) - 1);
+  }
+};
+
+// Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
+LongLine plan_long_line(double length, double pitch, double first, double last, double steps) {
+  LongLine p;
+  p.unit = pitch / length;
+  if (first > last) {
+    // Nothing can reach the grid: the whole line is one step.
+    p.uniform = 1;
+    return p;
+  }
+  p.ta = (first - 1) / steps;
+  p.tb = std::min(last / steps, 1.0);
+  if (p.ta > 0) p.pre = 1 + static_cast<int>(std::max(0.0, std::ceil(std::log2(p.ta / p.unit))));
+  p.uniform = std::clamp(std::ceil((p.tb - p.ta) / p.unit), 1.0, kMaxStepsPerMotion);
+  if (p.tb < 1) p.post = static_cast<int>(std::max(0.0, std::ceil(std::log2((1 - p.tb) / p.unit + 1)) - 1));
+  return p;
+}
+
+void loop_sound(const char* name) {
+  if (g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode)) g_run_ui.sound(name, 2);
+}
+
+// The air-cut loop after a step or move that cut nothing.
+void air_state(bool rapid) {
+  RunState& r = g_run;
+  if (!rapid && r.cut_state != kCutAir) {
+    if (r.cut_state == kCutCutting) loop_sound("aircut1");
+    r.cut_state = kCutAir;
+  } else if (rapid && r.cut_state != kCutQuiet) {
+    if (r.cut_state == kCutCutting) loop_sound("aircut1");
+    r.cut_state = kCutQuiet;
+  }
+}
+
+StepFacts step_facts(const NcMotion& m) {
+  StepFacts s;
+  const CutStepResult& c = g_cut_result;
+  s.rapid = m.type == kNcRapid;
+  s.feed = m.feed;
+  s.cut = c.cut != 0;
+  s.hit_taper = c.hit_taper != 0;
+  s.hit_arbor = c.hit_arbor != 0;
+  s.hit_beyond = c.hit_beyond != 0;
+  s.hit_length = c.hit_length != 0;
+  s.hit_chip = c.hit_chip != 0;
+  s.spindle = g_nc_state.spindle_speed;
+  s.spindle_cw = g_nc_state.spindle_dir > 0;
+  s.spindle_stopped = g_nc_state.spindle_dir == 0;
+  return s;
+}
+
+// Classifies a cut step; true when it is an interference.
+bool classify_step(const NcMotion& m, double step_length) {
+  RunState& r = g_run;
+  const StepFacts s = step_facts(m);
+  r.last_step = s;
+  const CutStepResult& c = g_cut_result;
+  const int pocket = g_current_tool.pocket;
+  if (!r.optimize && !r.fast && !s.rapid && s.cut && tool_pocket_valid(pocket)) {
+    const ToolLimitRecord& limit = g_tool_tables.limits[pocket];
+    if (limit.type != 0 && limit_check_step(limit.type, limit.limit, c.dir_class, c.volume, step_length,
+                                            m.feed, m.line, g_nc_state.control_point)) {
+      r.step_limit = 1;
+      r.contact_class = c.dir_class;
+    }
+  }
+  if (!s.cut && c.clearance == 0) {
+    air_state(s.rapid);
+    return false;
+  }
+  const InterferenceCheckModes& k = r.checks;
+  bool interference = false;
+  if (k.rapid && (s.rapid || s.feed >= k.rapid_feedrate) && !(r.optimize && c.clearance)) interference = true;
+  if (k.spindle && s.cut && s.spindle_stopped) interference = true;
+  if (run_spindle_out_of_range(k, s)) interference = true;
+  if (s.hit_taper || s.hit_arbor || s.hit_beyond || s.hit_length || s.hit_chip || r.step_limit)
+    interference = true;
+  if (interference) {
+    r.cut_state = kCutInterference;
+    return true;
+  }
+  if (r.cut_state != kCutCutting) loop_sound("cutting1");
+  r.cut_state = kCutCutting;
+  return false;
+}
+
+void draw_after_step(bool last, bool interference) {
+  if (g_no_display) return;
+  const RunMode mode = g_run.mode;
+  if (mode == RunMode::real || (mode == RunMode::skip && (last || interference))) {
+    if (g_run_ui.draw_step) g_run_ui.draw_step();
+    if (g_settings.tool_display && g_run_ui.tool_moved &&
+        (g_run.cut_state == kCutCutting || g_run.cut_state == kCutInterference || mode == RunMode::skip)) {
+      g_run_ui.tool_moved();
+    }
+  }
+}
+
+}  // namespace
+
+bool run_spindle_out_of_range(const InterferenceCheckModes& k, const StepFacts& s) {
+  const bool range = k.spindle_low != 0 || k.spindle_high != 0;
+  return k.spindle && s.cut && s.spindle_cw && range &&
+         (s.spindle < k.spindle_low || s.spindle > k.spindle_high);
+}
+
+int run_end_code(const RunEndFacts& f) {
+  const StepFacts& s = f.step;
+  const InterferenceCheckModes& m = f.checks;
+  if (f.nc_alarm > 0 && !f.step_interference) return 100 + f.nc_alarm;
+  if (m.arbor == 3 && s.hit_taper) return kEndTaper;
+  if (m.arbor == 3 && s.hit_beyond) return kEndAttachment;
+  if (m.arbor == 3 && s.hit_arbor) return kEndArbor;
+  if (m.height == 2 && s.hit_length) return kEndLength;
+  if (m.chip == 2 && s.hit_chip) return kEndChip;
+  if (m.spindle == 1 && s.spindle_stopped && s.cut) return kEndSpindleStop;
+  if (run_spindle_out_of_range(m, s)) return kEndSpindleRange;
+  if (f.nc_alarm > 0) return 100 + f.nc_alarm;
+  if (f.step_limit) return kEndOverload;
+  if (s.rapid && m.rapid == 1) return kEndRapid;
+  return kEndTooFast;
+}
+
+int run_cut_motion() {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  WorkGrid& g = g_work_grid;
+  const bool rapid = m.type == kNcRapid;
+  if (rapid && g_settings.ignore_g00) return 0;
+  const bool arc = m.type == kNcArcCw || m.type == kNcArcCcw;
+  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
+
+  double from[3], to[3], move[3];
+  for (int a = 0; a < 3; ++a) {
+    from[a] = m.move_start[a];
+    to[a] = m.move_end[a];
+    move[a] = to[a] - from[a];
+  }
+  const bool pure_axis = !arc && move[a0] == 0 && move[a1] == 0 && move[tool_axis] != 0;
+  r.last_pure_axis_move = pure_axis;
+  r.last_motion_rapid = rapid;
+
+  // Air test: the step points in grid heights (work origin added, the tool's SHIFT taken off the tool axis).
+  const double z_offset = nc.work_origin[tool_axis] - g_current_tool.shift;
+  const double top = g.work_max[2];
+  const bool scriber = g_current_tool.tool.type == kToolScriber;
+  const bool arc_outside_xy = arc && std::abs(nc.plane) != 17;
+  const bool above = from[tool_axis] + z_offset > top && to[tool_axis] + z_offset > top;
+  if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !arc_outside_xy)) {
+    air_state(rapid);
+    std::copy(to, to + 3, nc.control_point);
+    if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(r.mode) && !g_no_display) {
+      g_run_ui.tool_moved();
+    }
+    return 0;
+  }
+
+  // Step count; a NURBS motion steps along its curve, span by span.
+  static std::vector<double> curve_points;
+  const bool curve = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve_points) > 0;
+  double length;
+  if (curve) {
+    length = nurbs_curve_length(g_nurbs_curve);
+  } else if (arc) {
+    length = std::sqrt(m.arc.length * m.arc.length + m.arc.tool_travel * m.arc.tool_travel);
+  } else {
+    length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+  }
+  if (!(length >= g_controller.min_move_length)) return 0;
+  // A move to a point that is no finite number has no steps to take.
+  if (!std::isfinite(length)) return 0;
+  const double pitch = g_pitch_settings.move_pitch;
+  if (!(pitch > 0)) return 0;
+  double steps = std::ceil(length / pitch);
+  if (scriber && g_current_tool.tool.diameter > 0) {
+    steps = std::max(steps, std::floor(2 * length / g_current_tool.tool.diameter + 0.99));
+  }
+  steps = std::max(steps, 1.0);
+  const bool line = !curve && !arc;
+  // A line longer than the step ceiling allows keeps the move pitch where it can reach the grid: the part
+  // before and the part after become one step each.
+  const bool long_line = line && steps > kMaxStepsPerMotion;
+  if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
+  CutMotion& cm = g_cut_motion;
+  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
+  cm.tool_axis = tool_axis;
+  cm.plane = nc.plane;
+  cm.motion_type = m.type;
+  cm.feed = m.feed;
+  cm.motion_line = m.line;
+  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
+  cm.sub_level = nc.in.level;
+  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+
+  double inc[3];
+  for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
+  // Steps that cannot reach the grid are passed over (see the loop). An optimising run records every step.
+  static CutReach reach;
+  reach.begin_motion();
+  const bool pass_over = !r.optimize && !curve;
+  double first = 1.0, last = steps;
+  if (line) reach.line_steps(from, inc, steps, first, last);
+  // Very many steps that may reach: a finer height test rules out those high above the material.
+  if (pass_over && last - first + 1 > kTileTestSteps) {
+    reach.use_tile_tops();
+    if (line) {
+      reach.lower_top_along(from, to);
+      reach.line_steps(from, inc, steps, first, last);
+    }
+  }
+  LongLine plan;
+  if (long_line) {
+    plan = plan_long_line(length, pitch, first, last, steps);
+    steps = plan.steps();
+    first = 1;
+    last = steps;
+  }
+  const int n = curve ? static_cast<int>(curve_points.size() / 3) : static_cast<int>(steps);
+  if (curve) last = n;
+  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
+  const double step_angle = sweep / n;
+  const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
+
+  // Peak filter: a lone tiny step of a cutting move is marked for the engine.
+  g_cut_motion.peak_active = 0;
+  const double step_length = long_line ? plan.uniform_length(length) : length / n;
+  if (g_settings.peak_filter && n == 1 && !pure_axis && g_current_tool.tool.type != kToolTaperBall &&
+      step_length < 0.2 * g.pitch) {
+    const double xy = std::hypot(move[a0], move[a1]);
+    g_cut_motion.peak_active = 1;
+    g_cut_motion.peak_depth_limit = 5 * step_length;
+    g_cut_motion.peak_xy_length = xy;
+    g_cut_motion.peak_factor = xy * xy / g.pitch2;
+  }
+
+  const double* centre = m.move_center;
+  // The arc's frame: the unit start radius u in the plane and v = normal x u, a quarter turn ahead of it
+  // counter-clockwise seen from the plane's normal.
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  if (arc) {
+    u[a0] = from[a0] - centre[a0];
+    u[a1] = from[a1] - centre[a1];
+    const double len = std::hypot(u[a0], u[a1]);
+    if (len > 0) u[a0] /= len, u[a1] /= len;
+    const double sign = nc.plane < 0 ? -1.0 : 1.0;
+    double nrm[3] = {0, 0, 0};
+    nrm[tool_axis] = sign;
+    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
+    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
+    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+  }
+  // The control point at the end of step i (the start at 0, exactly TO at n).
+  auto step_point = [&](int i, double p[3]) {
+    if (i == 0) {
+      std::copy(from, from + 3, p);
+    } else if (i == n) {
+      std::copy(to, to + 3, p);
+    } else if (curve) {
+      std::copy(&curve_points[static_cast<size_t>(i - 1) * 3],
+                &curve_points[static_cast<size_t>(i - 1) * 3] + 3, p);
+    } else if (arc) {
+      const double angle = step_angle * i;
+      const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
+      p[tool_axis] = from[tool_axis] + normal_inc * i;
+    } else if (long_line) {
+      const double t = plan.at(i);
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * t;
+    } else {
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
+    }
+  };
+  // Whether step i may examine a cell; the answer for the step after the current one is kept for the next.
+  int known_step = 0;
+  bool known_reach = true;
+  auto may_reach = [&](int i) {
+    if (i < first || i > last) return false;
+    if (!arc && !reach.tile_test()) return true;
+    if (i != known_step) {
+      double a[3], b[3];
+      step_point(i - 1, a);
+      step_point(i, b);
+      known_step = i;
+      known_reach = reach.step_may_reach(a, b);
+    }
+    return known_reach;
+  };
+  bool interference = false;
+  for (int i = 1; i <= n; ++i) {
+    // A step that examines no cell, followed by another such step, has no effect that the later one does
+    // not repeat: it is passed over. The first and the last step of a motion are always cut.
+    if (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
+      int next = i + 1;
+      if (i < first) {
+        // first counts steps at the move pitch and may lie far beyond the steps of this motion.
+        next = static_cast<int>(std::min(first - 1, static_cast<double>(n)));
+      } else if (i > last) {
+        next = n;
+      }
+      next = std::max(next, i + 1);
+      step_point(next - 1, nc.control_point);
+      i = next - 1;
+      continue;
+    }
+    double start[3];
+    if (i == 1) {
+      std::copy(from, from + 3, start);
+    } else {
+      std::copy(nc.control_point, nc.control_point + 3, start);
+    }
+    double p[3];
+    step_point(i, p);
+    std::copy(p, p + 3, nc.control_point);
+    std::copy(start, start + 3, cm.prev_point);
+    std::copy(p, p + 3, cm.control_point);
+    if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
+    cut_step(r.grid, cm,
+             {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+              p[tool_axis] - start[tool_axis]});
+    interference = classify_step(m, step_length);
+    draw_after_step(i == n, interference);
+    if (interference && !arc && m.type != kNcNurbs) {
+      alarm_open_interference2(r.checks, r.last_step);
+      if (g_run_reports.detail_mode) {
+        alarm_log_interference2(r.checks, r.last_step, run_current_block(), i, n, nc.control_point);
+      }
+    }
+    if (interference) {
+      if (alarm_classify_interference(r.checks, r.last_step)) {
+        r.last_step_interference = 1;
+        return 1;
+      }
+    }
+    if (run_key_down(g_settings.escape_key)) run_raise_abort();
+    if (r.abort) return 1;
+  }
+  r.last_step_interference = 0;
+  return 0;
+}
