@@ -51,7 +51,7 @@ void make_stock() {
 
 // A DMF header of nx x ny points at pitch 1 from the origin, level 0, with `points` heights of 5 after it and
 // the trailer (base 0): 172 bytes for a uniform file.
-std::string claimed_dmf(std::int32_t nx, std::int32_t ny, bool uniform, int points) {
+[[maybe_unused]] std::string claimed_dmf(std::int32_t nx, std::int32_t ny, bool uniform, int points) {
   std::string b(156, '\0');
   std::memcpy(&b[0], "MORVEX          ", 16);
   const double xform[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
