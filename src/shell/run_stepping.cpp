@@ -86,6 +86,7 @@ void air_state(bool rapid) {
   g_run.cut_state = a.state;
 }
 
+// What the checks of the step just cut decide from: the engine's results, the motion, the spindle, the run.
 StepInput step_input(const NcMotion& m, MotionKind kind, double step_length) {
   StepInput in;
   in.cut = g_cut_result;

@@ -20,8 +20,9 @@ enum class MotionKind { rapid, line, arc, helix, curve };
 // The kind of a motion: an arc that travels along the tool axis is a helix.
 MotionKind run_motion_kind(const NcMotion& m);
 
-// The length, mm, along which a motion of the kind is stepped: a line's move; an arc's path (mean radius
-// times sweep), for a helix with its travel along the tool axis. Not for curves (0).
+// The length, mm, along which a motion of the kind is stepped: an arc's path (mean radius times sweep), for a
+// helix with its travel along the tool axis; any other motion's straight move from FROM to TO (a curve's
+// chord, which its own length replaces when it has step points).
 double run_motion_length(MotionKind kind, const NcMotion& m);
 
 // What the checks of one cut step decide from.
