@@ -74,13 +74,12 @@ int alarm_has_stop_reason(const InterferenceCheckModes& m, const StepFacts& s) {
   return 0;
 }
 
-int alarm_classify_interference(const InterferenceCheckModes& m, const StepFacts& s) {
-  if (!check_modes_can_pause(m)) return 1;
-  RunReports& r = g_run_reports;
+InterferencePauses alarm_interference_pauses(const InterferenceCheckModes& m, const StepFacts& s) {
+  InterferencePauses p;
+  if (!check_modes_can_pause(m)) return p;
   bool recorded = false;
   auto record = [&](PauseReason reason) {
-    r.reason[reason] = true;
-    r.pause_state = std::max(r.pause_state, 1);
+    p.reason[reason] = true;
     recorded = true;
   };
   if (m.arbor == 4) {
@@ -109,7 +108,17 @@ int alarm_classify_interference(const InterferenceCheckModes& m, const StepFacts
       record(kReasonTooFast);
     }
   }
-  return (!alarm_has_stop_reason(m, s) && recorded) ? 0 : 1;
+  p.stop = alarm_has_stop_reason(m, s) || !recorded;
+  return p;
+}
+
+void alarm_record_pauses(const InterferencePauses& p) {
+  RunReports& r = g_run_reports;
+  for (int k = 0; k < kPauseReasonCount; ++k) {
+    if (!p.reason[k]) continue;
+    r.reason[k] = true;
+    r.pause_state = std::max(r.pause_state, 1);
+  }
 }
 
 void alarm_log_interference(const BlockRef& block) {
@@ -196,25 +205,32 @@ bool limit_log_open(int limit_type) {
   return r.limit != nullptr;
 }
 
-bool limit_check_step(int type, const float limits[4], int dir_class, double volume, double step_length,
-                      double feed, int nc_line, const double p[3]) {
-  if (type == 0 || !(step_length > 0)) return false;
-  const int cls = dir_class >= 0 && dir_class <= 3 ? dir_class : 0;
-  const double limit = limits[cls];
-  if (!(limit > 0)) return false;
+LimitVerdict limit_step_verdict(int type, const float limits[4], int dir_class, double volume,
+                                double step_length, double feed) {
+  LimitVerdict v;
+  if (type == 0 || !(step_length > 0)) return v;
+  v.dir_class = dir_class >= 0 && dir_class <= 3 ? dir_class : 0;
+  const double limit = limits[v.dir_class];
+  if (!(limit > 0)) return v;
   const double cut_value = volume / step_length;
-  const double compared = (type == 2 || type == 12) ? feed * cut_value / 60.0 : cut_value;
-  if (!(compared > limit)) return false;
-  if (type == 1 || type == 2) return true;
+  v.value = (type == 2 || type == 12) ? feed * cut_value / 60.0 : cut_value;
+  if (!(v.value > limit)) return v;
+  v.exceeded = type == 1 || type == 2;
+  v.line_type = v.exceeded ? 0 : type;
+  return v;
+}
+
+void limit_log_line(const LimitVerdict& v, int nc_line, const double p[3]) {
+  if (v.line_type == 0) return;
   RunReports& r = g_run_reports;
-  if (!r.limit) limit_log_open(type);
-  if (!r.limit) return false;
+  if (!r.limit) limit_log_open(v.line_type);
+  if (!r.limit) return;
   static const char* const kClass[4] = {"(A)\n", "(V)\n", "(U)\n", "(D)\n"};
   char line[200];
-  std::snprintf(line, sizeof line, "%d:X%fY%fZ%f:%f%s", nc_line, p[0], p[1], p[2], compared, kClass[cls]);
+  std::snprintf(line, sizeof line, "%d:X%fY%fZ%f:%f%s", nc_line, p[0], p[1], p[2], v.value,
+                kClass[v.dir_class]);
   write(r.limit, line);
   r.limit_lines += 1;
-  return false;
 }
 
 void limit_log_tool_change(int pocket) {

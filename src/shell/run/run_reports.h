@@ -73,9 +73,16 @@ struct BlockRef {
 // 1 when the step has a reason whose check is in stop mode.
 int alarm_has_stop_reason(const InterferenceCheckModes& m, const StepFacts& s);
 
-// After an interference step: records the step's pause reasons and answers 1 (end the run) or 0 (go on and
-// pause at the next block boundary).
-int alarm_classify_interference(const InterferenceCheckModes& m, const StepFacts& s);
+// The pause reasons of an interference step and whether it ends the run: with no check in pause mode, a
+// stop-mode reason or no pause reason it ends, with no reasons. Records nothing.
+struct InterferencePauses {
+  bool reason[kPauseReasonCount] = {};
+  bool stop = true;  // end the run; false: go on and pause at the next block boundary
+};
+InterferencePauses alarm_interference_pauses(const InterferenceCheckModes& m, const StepFacts& s);
+
+// Records the pause reasons of a step for its block's record (pause state at least 1 when there is one).
+void alarm_record_pauses(const InterferencePauses& p);
 
 // At the end of a block with pause state above 0: writes its record to "interference.txt" (unless in detail
 // mode), clears the reasons and sets the pause state to 2.
@@ -92,10 +99,19 @@ void alarm_log_interference2(const InterferenceCheckModes& m, const StepFacts& s
 // Opens the limit file for a pocket's limit type (11 "limitp.txt", 12 "limitsp.txt"); false otherwise.
 bool limit_log_open(int limit_type);
 
-// Checks one step against the tool's limit (type, limit per direction class); true when a type 1 or 2 limit
-// was exceeded (the run ends with code 7); types 11 and 12 write a limit line.
-bool limit_check_step(int limit_type, const float limits[4], int dir_class, double volume, double step_length,
-                      double feed, int nc_line, const double control_point[3]);
+// One step measured against the tool's limit: the removed volume per step length (type 2 and 12: times the
+// feed per second), mm^2 or mm^3/s, against the limit of the step's direction class.
+struct LimitVerdict {
+  bool exceeded = false;  // a type 1 or 2 limit: the run ends with code 7
+  int line_type = 0;      // 11 or 12: a limit line is due in that type's file; 0 none
+  double value = 0;       // the measured value
+  int dir_class = 0;      // 0..3
+};
+LimitVerdict limit_step_verdict(int limit_type, const float limits[4], int dir_class, double volume,
+                                double step_length, double feed);
+
+// Writes the limit line a verdict asks for, "%d:X%fY%fZ%f:%f(A|V|U|D)", opening its file when none is open.
+void limit_log_line(const LimitVerdict& v, int nc_line, const double control_point[3]);
 
 // Writes "T%02d\n" to an open limit file at a tool change.
 void limit_log_tool_change(int pocket);

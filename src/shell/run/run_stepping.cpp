@@ -64,71 +64,57 @@ LongLine plan_long_line(double length, double pitch, double first, double last, 
 }
 
 void loop_sound(const char* name) {
-  if (g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode)) g_run_ui.sound(name, 2);
+  if (name && g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode))
+    g_run_ui.sound(name, 2);
 }
 
-// The air-cut loop after a step or move that cut nothing.
+// The cut state and the loop to start after a step or move that cut nothing: at feed the air-cut state, a
+// rapid the quiet one; the air-cut loop starts when the tool was cutting.
+struct AirStep {
+  CutState state;
+  const char* sound;
+};
+AirStep air_step(bool rapid, CutState state) {
+  const CutState next = rapid ? kCutQuiet : kCutAir;
+  if (state == next) return {state, nullptr};
+  return {next, state == kCutCutting ? "aircut1" : nullptr};
+}
+
 void air_state(bool rapid) {
-  RunState& r = g_run;
-  if (!rapid && r.cut_state != kCutAir) {
-    if (r.cut_state == kCutCutting) loop_sound("aircut1");
-    r.cut_state = kCutAir;
-  } else if (rapid && r.cut_state != kCutQuiet) {
-    if (r.cut_state == kCutCutting) loop_sound("aircut1");
-    r.cut_state = kCutQuiet;
-  }
+  const AirStep a = air_step(rapid, static_cast<CutState>(g_run.cut_state));
+  loop_sound(a.sound);
+  g_run.cut_state = a.state;
 }
 
-StepFacts step_facts(const NcMotion& m) {
-  StepFacts s;
-  const CutStepResult& c = g_cut_result;
-  s.rapid = m.type == kNcRapid;
-  s.feed = m.feed;
-  s.cut = c.cut != 0;
-  s.hit_taper = c.hit_taper != 0;
-  s.hit_arbor = c.hit_arbor != 0;
-  s.hit_beyond = c.hit_beyond != 0;
-  s.hit_length = c.hit_length != 0;
-  s.hit_chip = c.hit_chip != 0;
-  s.spindle = g_nc_state.spindle_speed;
-  s.spindle_cw = g_nc_state.spindle_dir > 0;
-  s.spindle_stopped = g_nc_state.spindle_dir == 0;
-  return s;
+// What the checks of the step just cut decide from: the engine's results, the motion, the spindle, the run.
+StepInput step_input(const NcMotion& m, MotionKind kind, double step_length) {
+  StepInput in;
+  in.cut = g_cut_result;
+  in.kind = kind;
+  in.feed_mm_min = m.feed;
+  in.step_length_mm = step_length;
+  in.spindle_rpm = g_nc_state.spindle_speed;
+  in.spindle_dir = g_nc_state.spindle_dir;
+  in.checks = g_run.checks;
+  if (tool_pocket_valid(g_current_tool.pocket)) in.limit = g_tool_tables.limits[g_current_tool.pocket];
+  in.optimize = g_run.optimize != 0;
+  in.fast = g_run.fast != 0;
+  in.step_limit = g_run.step_limit != 0;
+  in.cut_state = static_cast<CutState>(g_run.cut_state);
+  return in;
 }
 
-// Classifies a cut step; true when it is an interference.
-bool classify_step(const NcMotion& m, double step_length) {
+// Applies the decision on a step of motion m: the run's state, the loop sound and the limit line.
+void apply_step(const StepDecision& d, const NcMotion& m) {
   RunState& r = g_run;
-  const StepFacts s = step_facts(m);
-  r.last_step = s;
-  const CutStepResult& c = g_cut_result;
-  const int pocket = g_current_tool.pocket;
-  if (!r.optimize && !r.fast && !s.rapid && s.cut && tool_pocket_valid(pocket)) {
-    const ToolLimitRecord& limit = g_tool_tables.limits[pocket];
-    if (limit.type != 0 && limit_check_step(limit.type, limit.limit, c.dir_class, c.volume, step_length,
-                                            m.feed, m.line, g_nc_state.control_point)) {
-      r.step_limit = 1;
-      r.contact_class = c.dir_class;
-    }
+  r.last_step = d.facts;
+  limit_log_line(d.limit, m.line, g_nc_state.control_point);
+  if (d.limit.exceeded) {
+    r.step_limit = 1;
+    r.contact_class = d.contact_class;
   }
-  if (!s.cut && c.clearance == 0) {
-    air_state(s.rapid);
-    return false;
-  }
-  const InterferenceCheckModes& k = r.checks;
-  bool interference = false;
-  if (k.rapid && (s.rapid || s.feed >= k.rapid_feedrate) && !(r.optimize && c.clearance)) interference = true;
-  if (k.spindle && s.cut && s.spindle_stopped) interference = true;
-  if (run_spindle_out_of_range(k, s)) interference = true;
-  if (s.hit_taper || s.hit_arbor || s.hit_beyond || s.hit_length || s.hit_chip || r.step_limit)
-    interference = true;
-  if (interference) {
-    r.cut_state = kCutInterference;
-    return true;
-  }
-  if (r.cut_state != kCutCutting) loop_sound("cutting1");
-  r.cut_state = kCutCutting;
-  return false;
+  loop_sound(d.loop_sound);
+  r.cut_state = d.cut_state;
 }
 
 void draw_after_step(bool last, bool interference) {
@@ -144,6 +130,77 @@ void draw_after_step(bool last, bool interference) {
 }
 
 }  // namespace
+
+MotionKind run_motion_kind(const NcMotion& m) {
+  switch (m.type) {
+    case kNcRapid:
+      return MotionKind::rapid;
+    case kNcArcCw:
+    case kNcArcCcw:
+      return m.arc.tool_travel != 0 ? MotionKind::helix : MotionKind::arc;
+    case kNcNurbs:
+      return MotionKind::curve;
+    default:
+      return MotionKind::line;
+  }
+}
+
+double run_motion_length(MotionKind kind, const NcMotion& m) {
+  if (kind == MotionKind::arc) return m.arc.length;
+  if (kind == MotionKind::helix)
+    return std::sqrt(m.arc.length * m.arc.length + m.arc.tool_travel * m.arc.tool_travel);
+  double sum = 0;
+  for (int a = 0; a < 3; ++a) {
+    const double d = m.move_end[a] - m.move_start[a];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+StepDecision run_classify_step(const StepInput& in) {
+  StepDecision d;
+  const CutStepResult& c = in.cut;
+  StepFacts& s = d.facts;
+  s.rapid = in.kind == MotionKind::rapid;
+  s.feed = in.feed_mm_min;
+  s.cut = c.cut != 0;
+  s.hit_taper = c.hit_taper != 0;
+  s.hit_arbor = c.hit_arbor != 0;
+  s.hit_beyond = c.hit_beyond != 0;
+  s.hit_length = c.hit_length != 0;
+  s.hit_chip = c.hit_chip != 0;
+  s.spindle = in.spindle_rpm;
+  s.spindle_cw = in.spindle_dir > 0;
+  s.spindle_stopped = in.spindle_dir == 0;
+  d.cut_state = in.cut_state;
+  if (!in.optimize && !in.fast && !s.rapid && s.cut) {
+    d.limit = limit_step_verdict(in.limit.type, in.limit.limit, c.dir_class, c.volume, in.step_length_mm,
+                                 in.feed_mm_min);
+    if (d.limit.exceeded) d.contact_class = c.dir_class;
+  }
+  if (!s.cut && c.clearance == 0) {
+    const AirStep a = air_step(s.rapid, in.cut_state);
+    d.cut_state = a.state;
+    d.loop_sound = a.sound;
+    return d;
+  }
+  const InterferenceCheckModes& k = in.checks;
+  // An optimising run's step in the clearance zone is measured, not a rapid interference.
+  const bool too_fast = k.rapid && (s.rapid || s.feed >= k.rapid_feedrate) && !(in.optimize && c.clearance);
+  const bool hit = s.hit_taper || s.hit_arbor || s.hit_beyond || s.hit_length || s.hit_chip;
+  d.interference = too_fast || (k.spindle && s.cut && s.spindle_stopped) || run_spindle_out_of_range(k, s) ||
+                   hit || in.step_limit || d.limit.exceeded;
+  if (!d.interference) {
+    if (in.cut_state != kCutCutting) d.loop_sound = "cutting1";
+    d.cut_state = kCutCutting;
+    return d;
+  }
+  d.cut_state = kCutInterference;
+  d.detail_line = in.kind == MotionKind::rapid || in.kind == MotionKind::line;
+  d.pauses = alarm_interference_pauses(k, s);
+  d.outcome = d.pauses.stop ? StepOutcome::stop : StepOutcome::pause;
+  return d;
+}
 
 bool run_spindle_out_of_range(const InterferenceCheckModes& k, const StepFacts& s) {
   const bool range = k.spindle_low != 0 || k.spindle_high != 0;
@@ -175,7 +232,8 @@ int run_cut_motion() {
   WorkGrid& g = g_work_grid;
   const bool rapid = m.type == kNcRapid;
   if (rapid && g_settings.ignore_g00) return 0;
-  const bool arc = m.type == kNcArcCw || m.type == kNcArcCcw;
+  const MotionKind kind = run_motion_kind(m);
+  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
   const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
 
   double from[3], to[3], move[3];
@@ -209,10 +267,8 @@ int run_cut_motion() {
   double length;
   if (curve) {
     length = nurbs_curve_length(g_nurbs_curve);
-  } else if (arc) {
-    length = std::sqrt(m.arc.length * m.arc.length + m.arc.tool_travel * m.arc.tool_travel);
   } else {
-    length = std::sqrt(move[0] * move[0] + move[1] * move[1] + move[2] * move[2]);
+    length = run_motion_length(kind, m);
   }
   if (!(length >= g_controller.min_move_length)) return 0;
   // A move to a point that is no finite number has no steps to take.
@@ -334,7 +390,6 @@ int run_cut_motion() {
     }
     return known_reach;
   };
-  bool interference = false;
   for (int i = 1; i <= n; ++i) {
     // A step that examines no cell, followed by another such step, has no effect that the later one does
     // not repeat: it is passed over. The first and the last step of a motion are always cut.
@@ -366,19 +421,19 @@ int run_cut_motion() {
     cut_step(r.grid, cm,
              {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
               p[tool_axis] - start[tool_axis]});
-    interference = classify_step(m, step_length);
-    draw_after_step(i == n, interference);
-    if (interference && !arc && m.type != kNcNurbs) {
-      alarm_open_interference2(r.checks, r.last_step);
+    const StepDecision d = run_classify_step(step_input(m, kind, step_length));
+    apply_step(d, m);
+    draw_after_step(i == n, d.interference);
+    if (d.detail_line) {
+      alarm_open_interference2(r.checks, d.facts);
       if (g_run_reports.detail_mode) {
-        alarm_log_interference2(r.checks, r.last_step, run_current_block(), i, n, nc.control_point);
+        alarm_log_interference2(r.checks, d.facts, run_current_block(), i, n, nc.control_point);
       }
     }
-    if (interference) {
-      if (alarm_classify_interference(r.checks, r.last_step)) {
-        r.last_step_interference = 1;
-        return 1;
-      }
+    if (d.interference) alarm_record_pauses(d.pauses);
+    if (d.outcome == StepOutcome::stop) {
+      r.last_step_interference = 1;
+      return 1;
     }
     if (run_key_down(g_settings.escape_key)) run_raise_abort();
     if (r.abort) return 1;

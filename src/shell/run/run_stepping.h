@@ -1,6 +1,11 @@
 #pragma once
 
+#include "common/tool_tables.h"
+#include "shell/run/run_controller.h"
 #include "shell/run/run_reports.h"
+#include "workpiece/cut_step.h"
+
+struct NcMotion;
 
 // Motion stepping: one transformed elementary motion is cut in steps of at most the move pitch, each step
 // checked, classified and drawn as the run mode asks.
@@ -8,6 +13,56 @@
 // Cuts the NC state's current motion, already transformed; 0 when it is done or skipped, 1 when the run
 // ends (an interference that stops it, or an abort).
 int run_cut_motion();
+
+// The kind of an elementary motion as its steps are checked.
+enum class MotionKind { rapid, line, arc, helix, curve };
+
+// The kind of a motion: an arc that travels along the tool axis is a helix.
+MotionKind run_motion_kind(const NcMotion& m);
+
+// The length, mm, along which a motion of the kind is stepped: an arc's path (mean radius times sweep), for a
+// helix with its travel along the tool axis; any other motion's straight move from FROM to TO (a curve's
+// chord, which its own length replaces when it has step points).
+double run_motion_length(MotionKind kind, const NcMotion& m);
+
+// What the checks of one cut step decide from.
+struct StepInput {
+  CutStepResult cut;  // the cutting engine's results of the step
+  MotionKind kind = MotionKind::line;
+  double feed_mm_min = 0;
+  double step_length_mm = 0;
+  double spindle_rpm = 0;
+  int spindle_dir = 0;  // 1 clockwise, -1 counter-clockwise, 0 stopped
+  InterferenceCheckModes checks;
+  ToolLimitRecord limit;  // of the current pocket; type 0 when it has none
+  bool optimize = false, fast = false;
+  bool step_limit = false;         // a limit of type 1 or 2 was exceeded earlier in the run
+  CutState cut_state = kCutQuiet;  // after the previous step
+};
+
+// What to do after a cut step.
+enum class StepOutcome {
+  go_on,  // the step is no interference
+  pause,  // an interference with only pause-mode reasons: finish the motion, pause before the next block
+  stop,   // an interference that ends the run
+};
+
+// What the checks decide of one cut step; the caller applies it.
+struct StepDecision {
+  StepFacts facts;  // what the run keeps of its last step
+  CutState cut_state = kCutQuiet;
+  const char* loop_sound = nullptr;  // the loop to start ("aircut1", "cutting1"); null: the loop goes on
+  LimitVerdict limit;                // exceeded: the step-limit flag is set; a line type: the line is due
+  int contact_class = 0;             // of an exceeded limit: the step's direction class
+  bool interference = false;
+  bool detail_line = false;   // a line's interference step: its line in the detail file
+  InterferencePauses pauses;  // of an interference step: the reasons to record
+  StepOutcome outcome = StepOutcome::go_on;
+};
+
+// Checks and classifies one cut step: tool limit, air or cut, interference and its outcome. Plays, writes
+// and changes nothing.
+StepDecision run_classify_step(const StepInput& in);
 
 // True when the step cut with the spindle turning clockwise at a speed outside the checked range (a range
 // with both ends 0 checks nothing).

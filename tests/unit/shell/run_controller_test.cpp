@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,21 @@ TEST_F(RunTest, LoggingRunWritesTheStartCodeMessageToTheLog) {
   log_close();
   const std::string log = read_file("morvex.log");
   EXPECT_NE(log.find(g_nc_state.in.nc_path + "(0) - Start Code(%) is Not Found !"), std::string::npos) << log;
+}
+
+TEST_F(RunTest, TwoLoggingRunsInOneProcessWriteOneLineEach) {
+  run(kSlot, kCmdRunResult, logged_request());
+  EXPECT_EQ(g_run.end_code, kEndNormal);
+  run("G90G00X15.Y5.Z5.\nG00Z-1.\nM30\n", kCmdRunResult, logged_request());
+  EXPECT_EQ(g_run.end_code, kEndRapid);
+  log_close();
+  std::vector<std::string> lines;
+  std::istringstream log(read_file("morvex.log"));
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << read_file("morvex.log");
+  const std::string path = g_nc_state.in.nc_path;
+  EXPECT_TRUE(lines[0].ends_with("：" + path)) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("：" + path + "(2) - The tool was dameged. (G00 interference)")) << lines[1];
 }
 
 TEST_F(RunTest, LoggedNcAlarmNamesTheLineThatRaisedIt) {

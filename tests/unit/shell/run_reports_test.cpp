@@ -40,7 +40,7 @@ TEST_F(RunReportsTest, WithoutPauseModesEveryInterferenceEndsTheRun) {
   InterferenceCheckModes m;  // rapid 1 (stop), arbor 3 (stop)
   StepFacts s = rapid_cut();
   EXPECT_EQ(alarm_has_stop_reason(m, s), 1);
-  EXPECT_EQ(alarm_classify_interference(m, s), 1);
+  EXPECT_TRUE(alarm_interference_pauses(m, s).stop);
   StepFacts holder;
   holder.hit_arbor = true;
   EXPECT_EQ(alarm_has_stop_reason(m, holder), 1);
@@ -51,14 +51,16 @@ TEST_F(RunReportsTest, PauseModeRecordsReasonsJoinedInOneRecord) {
   m.rapid = 2;
   m.arbor = 4;
   StepFacts s = rapid_cut();
-  EXPECT_EQ(alarm_classify_interference(m, s), 0);
+  EXPECT_FALSE(alarm_interference_pauses(m, s).stop);
+  alarm_record_pauses(alarm_interference_pauses(m, s));
   StepFacts taper;
   taper.hit_taper = true;
   taper.hit_arbor = true;
-  EXPECT_EQ(alarm_classify_interference(m, taper), 0);
+  EXPECT_FALSE(alarm_interference_pauses(m, taper).stop);
+  alarm_record_pauses(alarm_interference_pauses(m, taper));
   alarm_log_interference(BlockRef{3, "G00Z-1.", ""});
   EXPECT_EQ(g_run_reports.pause_state, 2);
-  alarm_classify_interference(m, s);
+  alarm_record_pauses(alarm_interference_pauses(m, s));
   alarm_log_interference(BlockRef{4, "X5.", "O1234"});
   run_reports_close();
   EXPECT_EQ(read_file("interference.txt"),
@@ -73,7 +75,7 @@ TEST_F(RunReportsTest, StopReasonWinsOverPauseReason) {
   m.arbor = 3;  // stop
   StepFacts s = rapid_cut();
   s.hit_arbor = true;
-  EXPECT_EQ(alarm_classify_interference(m, s), 1);
+  EXPECT_TRUE(alarm_interference_pauses(m, s).stop);
 }
 
 TEST_F(RunReportsTest, DetailModeOnlyWhenTheFileExists) {
@@ -89,7 +91,7 @@ TEST_F(RunReportsTest, DetailModeOnlyWhenTheFileExists) {
   const double p1[3] = {0.3, 0, -1}, p2[3] = {10, 0, -1};
   alarm_log_interference2(m, s, BlockRef{2, "G00X10.", ""}, 1, 34, p1);
   alarm_log_interference2(m, s, BlockRef{2, "G00X10.", ""}, 34, 34, p2);
-  alarm_classify_interference(m, s);
+  alarm_record_pauses(alarm_interference_pauses(m, s));
   alarm_log_interference(BlockRef{2, "G00X10.", ""});
   run_reports_close();
   EXPECT_EQ(read_file("interference2.txt"),
@@ -103,12 +105,15 @@ TEST_F(RunReportsTest, ToolLimits) {
   const float limits[4] = {2.0f, 0, 0, 0};
   const double p[3] = {1, 2, 3};
   // LIMIT: 10 mm^3 over 4 mm is 2.5 mm^2, above 2: the run ends.
-  EXPECT_TRUE(limit_check_step(1, limits, 0, 10, 4, 600, 7, p));
-  EXPECT_FALSE(limit_check_step(1, limits, 0, 8, 4, 600, 7, p));
+  EXPECT_TRUE(limit_step_verdict(1, limits, 0, 10, 4, 600).exceeded);
+  EXPECT_FALSE(limit_step_verdict(1, limits, 0, 8, 4, 600).exceeded);
   // A zero limit checks nothing.
-  EXPECT_FALSE(limit_check_step(1, limits, 1, 1000, 1, 600, 7, p));
+  EXPECT_FALSE(limit_step_verdict(1, limits, 1, 1000, 1, 600).exceeded);
+  EXPECT_EQ(limit_step_verdict(1, limits, 0, 10, 4, 600).line_type, 0);
   // LIMITSP: feed x area / 60 = 600 x 2.5 / 60 = 25, written, never ending the run.
-  EXPECT_FALSE(limit_check_step(12, limits, 0, 10, 4, 600, 7, p));
+  const LimitVerdict sp = limit_step_verdict(12, limits, 0, 10, 4, 600);
+  EXPECT_FALSE(sp.exceeded);
+  limit_log_line(sp, 7, p);
   limit_log_tool_change(3);
   run_reports_close();
   EXPECT_EQ(read_file("limitsp.txt"), "7:X1.000000Y2.000000Z3.000000:25.000000(A)\nT03\n");
