@@ -2,17 +2,7 @@
 # The batch command line with no display at all: a run that cuts a slot into a stock file and saves the
 # result, missing inputs, an NC alarm, output kinds, and an aborted logging run.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-# The message file switches the program's texts to English.
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 
 # A stock block from X -10..20, Y -5..15, Z -10..0 at pitch 1, written as DMF (a box and an output only).
 "$morvex" '/D(20,15,0,-10,-5,-10)' -O stock.dmf || fail "stock: exit $?"

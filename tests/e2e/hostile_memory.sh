@@ -3,16 +3,7 @@
 # message in morvex.log and exit status 2; a refused workpiece writes no output. A uniform file of billions
 # of points is honest and merges without taking its claimed size.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 
 # A DMF header (156 bytes) for nx x ny points at pitch 1 from the origin, level 0, the uniform flag, then one
 # height 5.0 and the trailer: 172 bytes.

@@ -2,14 +2,7 @@
 # Hostile sizes in small inputs: each run ends within seconds with its message, whatever the length of its
 # moves, the radius of its arcs or the sizes in its workpiece file.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 
 # A stock block X -10..20, Y -5..15, Z -10..0, and a copy with one cell raised to 1e31 (heights follow the
 # 156-byte header as 32-bit floats once the stock is cut).

@@ -3,16 +3,7 @@
 # and as DMF, a normal offset of a cut workpiece, every form of the option on painted parts, the exact rise of
 # a small and of a ball offset, and an offset out of range that writes nothing.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 
 # A stock block X -10..20, Y -5..15, Z -10..0 at pitch 1.
 "$morvex" '/D(20,15,0,-10,-5,-10)' -O w.dmf || fail "stock: exit $?"

@@ -2,16 +2,7 @@
 # Settings and command-line values that a batch run starts from: the start point (/S) and "CONTROL POINT"
 # decide where the tool begins, /DX loads the workpiece turned, "VALUE TYPE" "INT" writes integer heights.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 
 # Stock X -10..20, Y -5..15, Z -10..0 at pitch 1.
 "$morvex" '/D(20,15,0,-10,-5,-10)' -O stock.dmf || fail "stock: exit $?"

@@ -5,18 +5,9 @@
 # side; a model on the same grid compares height for height, one half a pitch off only inside its extent; a
 # basic model that cannot be loaded writes no output, says why in the log and ends with status 2.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
+source "$(dirname "$0")/batch_env.bash"
 # Save level 2 keeps the attributes in the files.
 printf '[DMFdata]\nSAVE_LEVEL=2\n' > morvex.ini
-fail() { echo "FAIL: $*"; exit 1; }
 
 # The stock X -10..20, Y -5..15, Z -10..0 at pitch 1; the target has a slot 1 deep along Y 5 and one only
 # 0.005 deep along Y 12 (both 6 mm wide, flat tool).

@@ -2,16 +2,7 @@
 # Workpiece edits from the command line with no display: rotation, mirrors, moves, paint and pen removal of
 # a small asymmetric grid, and the press load of a block, each written as DMF and read back.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/batch_env.bash"
 printf '[DMFdata]\nSAVE_LEVEL=2\n' > level2.ini
 
 # A block X 0..9, Y 0..3 (10 x 4 points at pitch 1), top 0, bottom -10, with a plunge of a 6 mm flat tool

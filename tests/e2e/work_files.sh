@@ -2,17 +2,8 @@
 # Workpiece files through the batch command line: a box saved compressed and read back, a compressed file
 # under a plain name, an STL from the shared parts gridded, broken STL files refused with no output.
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
-set -u
-morvex=$1
-build=$2
+source "$(dirname "$0")/batch_env.bash"
 shared=$4
-dump="$build/tools/dmfdump"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-: > morvex.mes
-fail() { echo "FAIL: $*"; exit 1; }
 
 # A box X -10..20, Y -5..15, Z -10..0 saved as DMFZ: the buffer header, then back to DMF with every point.
 timeout 30 "$morvex" '/D(20,15,0,-10,-5,-10)' -O stock.dmfz || fail "box: exit $?"
