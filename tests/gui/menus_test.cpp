@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "nc/nc_state.h"
 #include "shell/batch/cmdline.h"
+#include "shell/app/view_hooks.h"
 #include "shell/commands/command_dispatch.h"
 #include "shell/window/main_window.h"
 #include "shell/window/menu_language.h"
@@ -44,6 +45,7 @@ class MenusTest : public QObject {
 
  private slots:
   void init() {
+    shell_install_view_hooks();
     cmdline_reset();
     command_dispatch_reset();
     lang_reset();

@@ -1,4 +1,5 @@
 #include "shell/app/app_main.h"
+#include "shell/app/view_hooks.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -36,8 +37,6 @@
 #include "shell/app/startup_steps.h"
 #include "shell/window/ui_notify.h"
 #include "workpiece/work_grid.h"
-
-int g_wheel_mode = 0;
 
 namespace {
 
@@ -174,6 +173,7 @@ void app_arm_batch(MainWindow& window, bool batch) {
 }
 
 int app_main(int argc, char** argv) {
+  shell_install_view_hooks();
   paths_init(argc > 0 ? argv[0] : nullptr);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

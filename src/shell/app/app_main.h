@@ -11,5 +11,4 @@ class MainWindow;
 // 100 ms in a run without display.
 void app_arm_batch(MainWindow& window, bool batch);
 
-// How the mouse wheel arrives: 2, the window system's own wheel events (every platform Qt runs on has them).
-extern int g_wheel_mode;
+#include "shell/app/program_state.h"

@@ -18,15 +18,14 @@
 #include "nc/nc_state.h"
 #include "nc/nurbs_block.h"
 #include "platform/key_state.h"
-#include "shell/app/app_main.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
-#include "shell/window/main_window.h"
+#include "shell/window/main_window_hooks.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
-#include "shell/app/shell_wiring.h"
+#include "shell/app/layer_hooks.h"
 #include "shell/window/ui_notify.h"
 #include "shell/actions/work_edit_commands.h"
 #include "shell/actions/work_file_commands.h"
@@ -35,6 +34,8 @@
 #include "workpiece/work_grid.h"
 #include "workpiece/work_offset.h"
 #include "workpiece/work_setup.h"
+
+int g_wheel_mode = 0;
 
 void app_initial_state() {
   g_nc_state.in.index.cached_mtime_ns = -1;

@@ -1,5 +1,8 @@
 #pragma once
 
+// How the mouse wheel arrives: 2, the window system's own wheel events (every platform Qt runs on has them).
+extern int g_wheel_mode;
+
 // The values start-up gives before anything is read: the in-memory program cache marked stale and the mouse
 // wheel's mode. Called by start-up and by reset_program_state.
 void app_initial_state();

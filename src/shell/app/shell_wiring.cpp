@@ -30,6 +30,7 @@
 #include "shell/window/ui_notify.h"
 #include "shell/window/window_title.h"
 #include "shell/commands/commands_work_files.h"
+#include "shell/window/work_file_host.h"
 #include "shell/actions/work_define.h"
 #include "shell/actions/work_file_commands.h"
 #include "workpiece/cut_step.h"
@@ -122,14 +123,6 @@ class ProgressDialog : public QDialog {
 ProgressDialog* g_progress_dialog = nullptr;
 
 }  // namespace
-
-void shell_install_layer_hooks() {
-  display_install_hooks();
-  g_nc_hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
-  nc_install_extensions();
-  g_work_hooks.control_point = g_nc_state.control_point;
-  g_work_hooks.work_origin = g_nc_state.work_origin;
-}
 
 void shell_wire(MainWindow* window) {
   g_window = window;

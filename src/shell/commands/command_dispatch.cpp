@@ -11,9 +11,9 @@
 #include "platform/key_state.h"
 #include "shell/commands/command_families.h"
 #include "shell/run/run_controller.h"
-#include "shell/window/menus.h"
 
 CommandEnvironment g_command_env;
+CommandViewHooks g_command_view_hooks;
 
 namespace {
 
@@ -61,7 +61,9 @@ CommandEnvironment default_environment() {
   e.run_fast = [] { return g_run.fast != 0; };
   e.abort_paused = [] { run_abort_paused(); };
   e.abort_running = [] { key_state_raise_abort(); };
-  e.after_command = [] { menu_update_checks(); };
+  e.after_command = [] {
+    if (g_command_view_hooks.update_checks) g_command_view_hooks.update_checks();
+  };
   e.when_run_ended = [](std::function<void()> done) { poll_until_run_ended(std::move(done)); };
   return e;
 }

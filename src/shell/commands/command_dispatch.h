@@ -54,5 +54,12 @@ struct CommandEnvironment {
 };
 extern CommandEnvironment g_command_env;
 
+// What the dispatcher asks of the window, installed by it at start-up (kept apart from the environment, so
+// that a reset keeps it); unset: nothing.
+struct CommandViewHooks {
+  std::function<void()> update_checks;  // the menus' check marks after each command
+};
+extern CommandViewHooks g_command_view_hooks;
+
 // Back to no handlers and the default environment (tests).
 void command_dispatch_reset();

@@ -2,10 +2,12 @@
 
 #include "shell/commands/commands_work_files.h"
 
+void (*g_view_command_families)() = nullptr;
+
 void command_families_register() {
   commands_run_register();
   commands_files_register();
-  commands_options_register();
+  if (g_view_command_families) g_view_command_families();
   commands_work_files_register();
   commands_nc_register();
   commands_work_define_register();

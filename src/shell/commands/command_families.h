@@ -4,6 +4,10 @@
 // command is dispatched; a new family adds its registration call in command_families.cpp.
 void command_families_register();
 
+// Registers the families that need the window (the options family); installed by the window's side at
+// start-up (commands_options_register), unset in tests without a window.
+extern void (*g_view_command_families)();
+
 // The families of this folder.
 void commands_run_register();          // the run commands and their continuations
 void commands_files_register();        // NC program selection

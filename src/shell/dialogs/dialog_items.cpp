@@ -3,9 +3,9 @@
 #include "common/language.h"
 #include "common/log.h"
 #include "shell/batch/cmdline.h"
-#include "shell/dialogs/dialog_qt.h"
 
 DialogRunner g_dialog_runner = nullptr;
+DialogRunner g_dialog_view_runner = nullptr;
 
 void DialogLogic::item_event(DialogItems& items, int item, DialogEvent event) {
   if (event != DialogEvent::clicked) return;
@@ -39,5 +39,5 @@ int dialog_run(DialogLogic& logic) {
     log_write("dialog \"" + t->title(g_english != 0) + "\" not shown (no display)\n");
     return 0;
   }
-  return dialog_qt_exec(*t, logic);
+  return g_dialog_view_runner ? g_dialog_view_runner(*t, logic) : 0;
 }

@@ -70,3 +70,6 @@ int dialog_run(DialogLogic& logic);
 // Replaces how dialogs are shown (tests: a fake that answers); null: the Qt dialog.
 using DialogRunner = int (*)(const DialogTemplate& t, DialogLogic& logic);
 extern DialogRunner g_dialog_runner;
+// The Qt dialog (dialog_qt_exec), installed by the window's side at start-up; unset: nothing is shown and
+// the dialog counts as cancelled.
+extern DialogRunner g_dialog_view_runner;

@@ -1,6 +1,5 @@
 #include "shell/dialogs/file_dialogs.h"
 
-#include "shell/dialogs/file_dialog_qt.h"
 #include "shell/window/ui_services.h"
 
 FileDialogState g_file_dialog_state;
@@ -31,7 +30,7 @@ bool run(FileDialogSpec& spec, FileDialogResult* result) {
 
 }  // namespace
 
-FileDialogRunner g_file_dialog_runner = file_dialog_run_qt;
+FileDialogRunner g_file_dialog_runner = nullptr;
 
 void file_dialogs_reset() {
   g_file_dialog_state = FileDialogState{};

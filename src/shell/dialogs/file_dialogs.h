@@ -53,7 +53,8 @@ struct FileDialogResult {
   int filter_index = 1;  // 1-based index of the filter chosen
 };
 
-// Shows a dialog; false when cancelled. Qt's file dialog (file_dialog_run_qt) or a test's fake.
+// Shows a dialog; false when cancelled. Qt's file dialog (file_dialog_run_qt, installed at start-up) or a
+// test's fake; unset: nothing is chosen.
 using FileDialogRunner = bool (*)(const FileDialogSpec& spec, FileDialogResult* result);
 extern FileDialogRunner g_file_dialog_runner;
 

@@ -26,7 +26,6 @@
 #include "shell/window/window_title.h"
 
 MainWindow* g_main_window = nullptr;
-MainWindowHooks g_main_window_hooks;
 int g_ready = 0;
 
 namespace {

@@ -38,10 +38,13 @@ class UiServices {
   virtual bool print_image(const QImage& image, const std::string& document_name) = 0;
 };
 
-// The services in use: the installed ones, else the log services in no-display runs, else the Qt ones.
+// The services in use: the installed ones, else the log services in no-display runs or without desktop
+// services, else the desktop's.
 UiServices& ui_services();
 // Installs services (tests); null returns to the defaults.
 void ui_services_set(UiServices* services);
+// The desktop's services (the Qt ones), installed by the window's side at start-up.
+void ui_services_set_desktop(UiServices* services);
 
 // No-display services: each message is a log line ("caption: text"), questions answer No (Cancel), dialogs
 // choose nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/app/view_hooks.h"
 #include "shell/dialogs/file_dialog_qt.h"
 
 namespace {
@@ -23,6 +24,7 @@ class FileDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     file_dialogs_reset();
+    shell_install_view_hooks();  // the desktop's services, which hand the dialog to the runner
     g_file_dialog_runner = FakeRunner::run;
     FakeRunner::accept = true;
   }

@@ -18,6 +18,7 @@
 #include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
+#include "shell/app/view_hooks.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class WorkFileCommands : public ::testing::Test {
     g_settings.dmf_dir_as_read = dir.path().string();
     g_settings.log_dir = dir.path().string();
     batch_status_reset();
+    shell_install_view_hooks();  // the desktop's services, which hand the dialog to the runner
     g_file_dialog_runner = fake_dialog;
     g_work_file_host = WorkFileHost{};
     g_work_file_host.english = [] { return true; };

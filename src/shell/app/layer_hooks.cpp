@@ -1,0 +1,18 @@
+#include "shell/app/layer_hooks.h"
+
+#include <cstdint>
+
+#include "common/progress.h"
+#include "display/display_setup.h"
+#include "nc/nc_extensions.h"
+#include "nc/nc_hooks.h"
+#include "nc/nc_state.h"
+#include "workpiece/work_setup.h"
+
+void shell_install_layer_hooks() {
+  display_install_hooks();
+  g_nc_hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
+  nc_install_extensions();
+  g_work_hooks.control_point = g_nc_state.control_point;
+  g_work_hooks.work_origin = g_nc_state.work_origin;
+}
