@@ -37,9 +37,10 @@ for r in "${readers[@]}"; do
   mkdir -p "$corpus"
   cp $(seeds_of "$r") "$corpus"/
   log=build/fuzz/$r.log
-  # The readers look up files beside their input (holder files, subprograms): run in the examples' folder.
-  if (cd examples && "../build/fuzz/fuzz/fuzz_$r" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="../build/fuzz/artifacts/$r-" -print_final_stats=1 "../$corpus") > "$log" 2>&1; then
+  # A folder of its own for what a reader writes beside it (the check run's alarm file, for one).
+  mkdir -p build/fuzz/work
+  if (cd build/fuzz/work && "../fuzz/fuzz_$r" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="../artifacts/$r-" -print_final_stats=1 "../corpus/$r") > "$log" 2>&1; then
     result=ok
   else
     result=FAILED
