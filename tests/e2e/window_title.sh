@@ -16,12 +16,13 @@ cp "$source_dir"/examples/*.ttl "$source_dir"/examples/*.ctl "$source_dir"/examp
 printf '[Define]\nINTERFERENCE=NO\nARBOR CHECK=NO\nHEIGHT CHECK=NO\nCHIP-W CHECK=NO\n' > checks.ini
 
 # The title of the program's main window, read from the window system while it runs, once it matches the
-# pattern (the program's arguments follow the pattern).
+# pattern (the program's arguments follow the pattern). The look ends as soon as it matches; the bound of a
+# minute only ends a run whose title never comes, also on a machine loaded by a parallel test run.
 title_of_run() {
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     env -u QT_QPA_PLATFORM "$1" "${@:3}" > /dev/null 2>&1 &
     pid=$!
-    for i in $(seq 50); do
+    for i in $(seq 300); do
       id=$(xwininfo -root -tree | grep -i "(\"morvex\" \"morvex\")" | grep -o "0x[0-9a-f]*" | head -1)
       [ -n "$id" ] && title=$(xprop -id "$id" _NET_WM_NAME | sed -n "s/^_NET_WM_NAME(UTF8_STRING) = \"\(.*\)\"$/\1/p")
       case "$title" in $2) break ;; esac
