@@ -196,7 +196,8 @@ StepDecision run_classify_step(const StepInput& in) {
     return d;
   }
   d.cut_state = kCutInterference;
-  d.detail_line = in.kind == MotionKind::rapid || in.kind == MotionKind::line;
+  // Lines and arcs write the detail line; a curve is checked as line steps without it.
+  d.detail_line = in.kind != MotionKind::curve;
   d.pauses = alarm_interference_pauses(k, s);
   d.outcome = d.pauses.stop ? StepOutcome::stop : StepOutcome::pause;
   return d;

@@ -55,7 +55,7 @@ struct StepDecision {
   LimitVerdict limit;                // exceeded: the step-limit flag is set; a line type: the line is due
   int contact_class = 0;             // of an exceeded limit: the step's direction class
   bool interference = false;
-  bool detail_line = false;   // a line's interference step: its line in the detail file
+  bool detail_line = false;   // an interference step of a line or an arc: its line in the detail file
   InterferencePauses pauses;  // of an interference step: the reasons to record
   StepOutcome outcome = StepOutcome::go_on;
 };
