@@ -518,6 +518,19 @@ void BlockParser::run(const std::string& line) {
   const char* nl = static_cast<const char*>(std::memchr(b, '\n', line.size()));
   if (nl) e = nl;
   dl = dialect();
+  if (dl == kHeidenhain) {
+    // A ";" outside a "(" comment makes the rest of the line a comment: every word's text ends there.
+    for (const char* q = b; q < e; ++q) {
+      if (*q == '(') {
+        const char* close = static_cast<const char*>(std::memchr(q, ')', static_cast<size_t>(e - q)));
+        if (!close) break;
+        q = close;
+      } else if (*q == ';') {
+        e = q;
+        break;
+      }
+    }
+  }
   const char* p = b;
   while (p < e && !stop) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -624,9 +637,6 @@ void BlockParser::run(const std::string& line) {
         b_next = close ? close + 1 : e;
         break;
       }
-      case kSemicolon:
-        if (dl == kHeidenhain) stop = true;
-        break;
       default:
         break;
     }
@@ -659,7 +669,6 @@ void nc_parser_prepare() {
   set('N', kN);
   set('S', kS);
   g_role[static_cast<unsigned char>('(')] = kParen;
-  g_role[static_cast<unsigned char>(';')] = kSemicolon;
   for (int a = 0; a < 3; ++a) set(nc_upper(g_controller.arc_letter[a]), static_cast<Role>(kCenter0 + a));
   for (int a = 0; a < 3; ++a) {
     set(nc_upper(g_controller.axis_letter[a]), static_cast<Role>(kAxis0 + a));

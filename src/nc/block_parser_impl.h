@@ -34,7 +34,6 @@ enum Role : uint8_t {
   kN,
   kS,
   kParen,
-  kSemicolon,
 };
 
 extern uint8_t g_role[256];

@@ -220,6 +220,24 @@ TEST_F(BlockParserTest, MacroCallsAreIgnoredWithAWarning) {
 namespace {
 
 // Garbage programs in every dialect end (by the end of the file or an alarm) and never produce a NaN.
+TEST_F(BlockParserTest, HeidenhainSemicolonEndsTheLineWhereverItStands) {
+  const struct {
+    int dialect;
+    const char* block;
+    const char* to;
+  } cases[] = {
+      {11, "G01 X10 Y0 Z0 F100 ; comment X99\n", "LINE 10.0000,0.0000,0.0000"},
+      {11, "G01 X5 ;Y7 F100\n", "LINE 5.0000,0.0000,0.0000"},
+      {11, "G01 X5 (a;b) Y7 F100\n", "LINE 5.0000,7.0000,0.0000"},
+      {0, "G01 X5 ;Y7 F100\n", "LINE 5.0000,7.0000,0.0000"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    g_controller.nc_dialect = c.dialect;
+    EXPECT_EQ(targets(trace(c.block)), Lines{c.to}) << c.dialect << " " << c.block;
+  }
+}
+
 TEST_F(BlockParserTest, GarbageProgramsEndCleanly) {
   const std::string alphabet = "GXYZIJKRPQLDHFMTNOSCAB0123456789..--+ ()/<>%;=\"\t\r\x80\xff";
   unsigned seed = 12345;
