@@ -97,7 +97,8 @@ void BlockParser::word_g(const char* p) {
     case 42:
       s.comp_side = v == 41 ? 1 : -1;
       if (s.plane < 0) s.comp_side = -s.comp_side;
-      set_comp_radius();
+      // "HEIDENHAIN": the entry numbered as the current tool's pocket, not the last D word.
+      set_comp_radius(dl == kHeidenhain ? g_current_tool.pocket : s.d_number);
       if (s.comp_state == 0) s.comp_state = 1;
       break;
     case 43:

@@ -38,14 +38,10 @@ void BlockParser::set_length_from_h() {
   s.length_shown = s.length_value;
 }
 
-void BlockParser::set_comp_radius() {
-  if (dl == kHeidenhain) {
-    double d = d_value(s.d_number);
-    if (d == 0) d = g_current_tool.tool.diameter / 2.0;
-    s.comp_radius = s.comp_side * d;
-  } else {
-    s.comp_radius = s.comp_side * d_value(s.d_number);
-  }
+void BlockParser::set_comp_radius(int entry) {
+  double d = d_value(entry);
+  if (dl == kHeidenhain && d == 0) d = g_current_tool.tool.diameter / 2.0;
+  s.comp_radius = s.comp_side * d;
 }
 
 // Work offsets: the origin of entry, and the shift of the current positions that keeps the tool in place.
@@ -451,7 +447,7 @@ void BlockParser::word_d(const char* p) {
   s.d_number = v;
   if (g_controller.d_code_auto && v >= 1)
     g_tool_offsets.d_offset[v] = static_cast<float>(g_current_tool.tool.diameter / 2.0);
-  set_comp_radius();
+  set_comp_radius(s.d_number);
 }
 
 void BlockParser::word_h(const char* p) {

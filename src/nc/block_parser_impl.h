@@ -113,7 +113,9 @@ struct BlockParser {
   // Words (block_parser.cpp).
   void cancel_length_offset();
   void set_length_from_h();
-  void set_comp_radius();
+  // The signed compensation radius from the D entry (offset + wear); "HEIDENHAIN": half the current tool's
+  // diameter when the entry is 0.
+  void set_comp_radius(int entry);
   void call_by_number(int mcode, int n);
   const char* call_by_name(const char* p);
   void word_t(const char* p);

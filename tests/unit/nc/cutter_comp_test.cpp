@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/tool_profile.h"
 #include "nc_fixture.h"
 
 namespace {
@@ -191,6 +192,29 @@ TEST_F(CutterCompTest, CannedCycleAfterALoneG40DrillsEveryHole) {
           << c.cycle << "PRE READ " << pre_read;
       EXPECT_EQ(g_nc_state.comp_state, 0);
     }
+  }
+}
+
+TEST_F(CutterCompTest, HeidenhainRadiusIsTheCurrentPocketsDEntryElseHalfTheDiameter) {
+  // Tool 1 of diameter 6 is current; a line along X compensated on the left lies at Y = the radius.
+  const struct {
+    int entry;
+    float value;
+    const char* y;
+  } cases[] = {{1, 4.0f, "4.0000"}, {1, 0.0f, "3.0000"}, {2, 4.0f, "3.0000"}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_controller.nc_dialect = 11;
+    g_tool_offsets = ToolOffsetTables{};
+    g_tool_offsets.d_offset[c.entry] = c.value;
+    ToolRecord& t = g_tool_tables.tools[1];
+    t.defined = 1;
+    t.type = kToolFlat;
+    t.diameter = 6;
+    tool_select(1, 0, 0.0);
+    const Lines got = plane_targets("G41 G01 X0 Y0 F100\nX50\nG40 X60\n");
+    ASSERT_GE(got.size(), 2u) << c.entry;
+    EXPECT_EQ(got[1], std::string("LINE 50.0000,") + c.y) << "D" << c.entry << "=" << c.value;
   }
 }
 
