@@ -33,6 +33,29 @@ TEST_F(ExtensionsTest, RapidLegsThroughTheMotionGenerator) {
              "RAPID 0.0000,0.0000,5.0000", "RAPID 20.0000,0.0000,5.0000", "RAPID 20.0000,10.0000,5.0000"}));
 }
 
+TEST_F(ExtensionsTest, CycleApproachRapidIsSplit) {
+  // Only the cycle's first point is split; the rest of the cycle follows unchanged.
+  const Lines rest{"RAPID 10.0000,4.0000,2.0000", "LINE 10.0000,4.0000,-5.0000",
+                   "RAPID 10.0000,4.0000,20.0000"};
+  struct Case {
+    int mode;
+    Lines legs;
+  } cases[] = {
+      {1, {"RAPID 4.0000,4.0000,20.0000", "RAPID 10.0000,4.0000,20.0000"}},
+      {9,
+       {"RAPID 0.0000,4.0000,20.0000", "RAPID 10.0000,4.0000,20.0000", "RAPID 0.0000,0.0000,20.0000",
+        "RAPID 10.0000,0.0000,20.0000", "RAPID 10.0000,4.0000,20.0000"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_controller.g00_mode = c.mode;
+    set_start(0, 0, 20);
+    Lines want = c.legs;
+    want.insert(want.end(), rest.begin(), rest.end());
+    EXPECT_EQ(targets(trace("G90 G81 X10 Y4 Z-5 R2 F100\n")), want) << c.mode;
+  }
+}
+
 TEST_F(ExtensionsTest, RapidsThatStayStraight) {
   struct Case {
     const char* what;
