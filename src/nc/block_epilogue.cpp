@@ -50,6 +50,8 @@ void BlockParser::epilogue() {
     s.ijk_given = 2;
   }
   m.type = s.modal_motion;
+  // A NURBS block delivers its curve once; the blocks after it move as lines unless they say otherwise.
+  if (s.modal_motion == kNcNurbs) s.modal_motion = kNcLine;
   // A block of an active canned cycle positions for the cycle; it is no arc even when the modal motion is.
   if ((m.type == kNcArcCw || m.type == kNcArcCcw) && s.cycle == 80) {
     arc();

@@ -282,8 +282,16 @@ void generate_next_motion() {
       nc_expand_block_cycle(m.block_start, m.block_end);
       if (s.cycle_points.count() > 0) {
         s.cycle_points.index = 0;
+        const double from[3] = {m.block_start[0], m.block_start[1], m.block_start[2]};
         deliver_cycle_point();
         // The list was just started: a one-point list is already done, otherwise index is 1.
+        // Of the cycle only its first point is split, when it is a rapid; its legs come before the rest.
+        if (m.type == kNcRapid) {
+          const double kept[3] = {m.block_start[0], m.block_start[1], m.block_start[2]};
+          for (int a = 0; a < 3; ++a) m.block_start[a] = from[a];
+          if (!split_rapid())
+            for (int a = 0; a < 3; ++a) m.block_start[a] = kept[a];
+        }
       } else {
         m.delivered = 1;
       }

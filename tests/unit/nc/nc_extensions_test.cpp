@@ -33,6 +33,29 @@ TEST_F(ExtensionsTest, RapidLegsThroughTheMotionGenerator) {
              "RAPID 0.0000,0.0000,5.0000", "RAPID 20.0000,0.0000,5.0000", "RAPID 20.0000,10.0000,5.0000"}));
 }
 
+TEST_F(ExtensionsTest, CycleApproachRapidIsSplit) {
+  // Only the cycle's first point is split; the rest of the cycle follows unchanged.
+  const Lines rest{"RAPID 10.0000,4.0000,2.0000", "LINE 10.0000,4.0000,-5.0000",
+                   "RAPID 10.0000,4.0000,20.0000"};
+  struct Case {
+    int mode;
+    Lines legs;
+  } cases[] = {
+      {1, {"RAPID 4.0000,4.0000,20.0000", "RAPID 10.0000,4.0000,20.0000"}},
+      {9,
+       {"RAPID 0.0000,4.0000,20.0000", "RAPID 10.0000,4.0000,20.0000", "RAPID 0.0000,0.0000,20.0000",
+        "RAPID 10.0000,0.0000,20.0000", "RAPID 10.0000,4.0000,20.0000"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_controller.g00_mode = c.mode;
+    set_start(0, 0, 20);
+    Lines want = c.legs;
+    want.insert(want.end(), rest.begin(), rest.end());
+    EXPECT_EQ(targets(trace("G90 G81 X10 Y4 Z-5 R2 F100\n")), want) << c.mode;
+  }
+}
+
 TEST_F(ExtensionsTest, RapidsThatStayStraight) {
   struct Case {
     const char* what;
@@ -101,6 +124,27 @@ TEST_F(ExtensionsTest, NurbsBlockOverSeveralLines) {
   EXPECT_NEAR(nurbs_curve_length(c), 15.6917, 5e-5);
 }
 
+TEST_F(ExtensionsTest, BlocksAfterANurbsBlockMoveByTheirOwnCode) {
+  // The curve of kQuarterCircle without its closing line, then one more block.
+  const std::string curve(kQuarterCircle, std::string(kQuarterCircle).rfind("G01"));
+  struct Case {
+    const char* block;
+    const char* delivered;
+  } cases[] = {
+      {"M05", "LINE line=8 gen=0 moved=0 from=0.0000,10.0000,0.0000 to=0.0000,10.0000,0.0000"},
+      {"G50", "LINE line=8 gen=0 moved=0 from=0.0000,10.0000,0.0000 to=0.0000,10.0000,0.0000"},
+      {"G69", "LINE line=8 gen=0 moved=0 from=0.0000,10.0000,0.0000 to=0.0000,10.0000,0.0000"},
+      {"X40", "LINE line=8 gen=0 moved=1 from=0.0000,10.0000,0.0000 to=40.0000,10.0000,0.0000"},
+      {"G00 X40", "RAPID line=8 gen=0 moved=1 from=0.0000,10.0000,0.0000 to=40.0000,10.0000,0.0000"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Lines lines = trace(curve + c.block + "\n");
+    EXPECT_TRUE(contains(lines, c.delivered)) << c.block;
+    EXPECT_FALSE(contains(lines, "NURBS line=8")) << c.block;
+  }
+}
+
 TEST_F(ExtensionsTest, NurbsBlocksThatFormNoCurveRunStraight) {
   struct Case {
     const char* what;
@@ -138,6 +182,13 @@ TEST_F(ExtensionsTest, CheckRunMeasuresNurbsBlocks) {
   EXPECT_NEAR(s.feed_length, 20 + 15.6917, 5e-5);
   EXPECT_DOUBLE_EQ(s.path_max[0], 10);
   EXPECT_DOUBLE_EQ(s.path_max[1], 10);
+  // A block without movement after the curve adds no length, a line after it its own.
+  const std::string curve(kQuarterCircle, std::string(kQuarterCircle).rfind("G01"));
+  for (const char* tail : {"M05\nG50\nG69\n", "M05\nX40\n"}) {
+    for (double& c : g_nc_state.control_point) c = 0;
+    ASSERT_EQ(nc_run_check(dir_.write("t.nc", curve + tail).string(), kCheckData), 0);
+    EXPECT_NEAR(s.feed_length, 10 + 15.6917 + (tail[4] == 'X' ? 40 : 0), 5e-5) << tail;
+  }
 }
 
 TEST(NurbsStepping, PointsPerSpanAtTheMovePitch) {

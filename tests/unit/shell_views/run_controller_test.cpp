@@ -351,6 +351,33 @@ TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {
   EXPECT_EQ(height(5, 5), 0.0f);
 }
 
+TEST_F(RunTest, BlocksAfterACurveCutOnlyTheirOwnMoves) {
+  // A quarter circle of radius 10 about the origin at Z -1, then blocks that do not move or move as a line:
+  // each cuts like the program that writes the same path out.
+  const std::string curve =
+      "G90G00X10.Y0.Z5.\nG01Z-1.F100\nG06.2P3K0X10.Y0.R1.\nK0X10.Y10.R0.70710678\nK0X0.Y10.R1.\nK1.\nK1.\nK1."
+      "\n";
+  struct Case {
+    const char* tail;
+    const char* explicit_tail;
+  } cases[] = {
+      {"M05\nG50\nG69\n", ""},
+      {"M05\nX18.\n", "G01X18.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    make_block(-10, -5, 20, 15, 0.5);
+    run(curve + c.explicit_tail + "G00Z5.\nM30\n");
+    ASSERT_EQ(g_run.end_code, 0);
+    const std::vector<float> want = heights();
+    EXPECT_EQ(height(10 * std::sqrt(0.5), 10 * std::sqrt(0.5)), -1.0f) << "the curve was not cut";
+    make_block(-10, -5, 20, 15, 0.5);
+    run(curve + c.tail + "G00Z5.\nM30\n");
+    ASSERT_EQ(g_run.end_code, 0);
+    EXPECT_EQ(heights(), want);
+  }
+}
+
 TEST_F(RunTest, LongLinesAreCutOnlyWhereTheyReachTheBlock) {
   // The slot of FlatToolCutsExactlyTheSweptSlot, run on to X 1e7 (ten million steps at the move pitch) and
   // to X 1e30 (far beyond the step ceiling): the same slot, and only the steps near the block are cut.
