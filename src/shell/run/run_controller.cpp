@@ -432,7 +432,10 @@ void block_loop(bool continuation) {
     if (!skip) {
       handle_tool_word();
       bool moves = true;
-      if (nc.g92_block || nc.g68_block) moves = false;
+      // Blocks that set a transform move nothing: the machine stays where it is and the next move starts
+      // there (a mirror's block re-expresses the position, it is no path).
+      const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
+      if (nc.g92_block || nc.g68_block || mirror_block) moves = false;
       if (moves && nc.g49_pending) {
         nc.g49_pending = 0;
         moves = false;

@@ -378,6 +378,31 @@ TEST_F(RunTest, BlocksAfterACurveCutOnlyTheirOwnMoves) {
   }
 }
 
+TEST_F(RunTest, MirrorBlocksCutNothingAlongTheirJump) {
+  // A G51.1 or G50.1 block moves no tool: the next move starts where the tool is, as the written-out path
+  // does.
+  struct Case {
+    const char* program;
+    const char* explicit_program;
+  } cases[] = {
+      {"G90G00X5.Y5.Z5.\nG01Z-1.F100\nG51.1X0.\nG01Y6.\nG00Z5.\nG50.1X0.\nM30\n",
+       "G90G00X5.Y5.Z5.\nG01Z-1.F100\nG01X-5.Y6.\nG00Z5.\nM30\n"},
+      {"G90G00X5.Y5.Z5.\nG51.1X0.\nG01Z-1.F100\nG50.1X0.\nG01Y6.\nG00Z5.\nM30\n",
+       "G90G00X5.Y5.Z5.\nG01X-5.Z-1.F100\nG01X5.Y6.\nG00Z5.\nM30\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    make_block(-10, -5, 20, 15, 0.5);
+    run(c.explicit_program);
+    ASSERT_EQ(g_run.end_code, 0);
+    const std::vector<float> want = heights();
+    make_block(-10, -5, 20, 15, 0.5);
+    run(c.program);
+    ASSERT_EQ(g_run.end_code, 0);
+    EXPECT_EQ(heights(), want);
+  }
+}
+
 TEST_F(RunTest, LongLinesAreCutOnlyWhereTheyReachTheBlock) {
   // The slot of FlatToolCutsExactlyTheSweptSlot, run on to X 1e7 (ten million steps at the move pitch) and
   // to X 1e30 (far beyond the step ceiling): the same slot, and only the steps near the block are cut.
