@@ -14,20 +14,6 @@ const char* const kReasonNames[kPauseReasonCount] = {"RAPID(G00)",  "ARBOR",    
                                                      "TAPER",       "TOO FAST",    "ATTATCHMENT", "SPINDLE",
                                                      "LOW SPINDLE", "OVER SPINDLE"};
 
-bool speed_out_of_range(const InterferenceCheckModes& m, const StepFacts& s, bool* low = nullptr) {
-  const bool range = m.spindle_low != 0 || m.spindle_high != 0;
-  if (!range || !s.spindle_cw) return false;
-  if (s.spindle < m.spindle_low) {
-    if (low) *low = true;
-    return true;
-  }
-  if (s.spindle > m.spindle_high) {
-    if (low) *low = false;
-    return true;
-  }
-  return false;
-}
-
 bool too_fast(const InterferenceCheckModes& m, const StepFacts& s) {
   return s.rapid || s.feed >= m.rapid_feedrate;
 }
@@ -61,6 +47,20 @@ std::string format(const char* fmt, double v) {
 
 }  // namespace
 
+bool spindle_speed_outside_range(const InterferenceCheckModes& m, const StepFacts& s, bool* low) {
+  const bool range = m.spindle_low != 0 || m.spindle_high != 0;
+  if (!range || !s.spindle_cw) return false;
+  if (s.spindle < m.spindle_low) {
+    if (low) *low = true;
+    return true;
+  }
+  if (s.spindle > m.spindle_high) {
+    if (low) *low = false;
+    return true;
+  }
+  return false;
+}
+
 bool check_modes_can_pause(const InterferenceCheckModes& m) {
   return m.rapid == 2 || m.arbor == 4 || m.height == 3 || m.chip == 3 || m.spindle == 2;
 }
@@ -70,7 +70,7 @@ int alarm_has_stop_reason(const InterferenceCheckModes& m, const StepFacts& s) {
   if (m.arbor == 3 && (s.hit_taper || s.hit_beyond || s.hit_arbor)) return 1;
   if (m.height == 2 && s.hit_length) return 1;
   if (m.chip == 2 && s.hit_chip) return 1;
-  if (m.spindle == 1 && s.cut && (s.spindle_stopped || speed_out_of_range(m, s))) return 1;
+  if (m.spindle == 1 && s.cut && (s.spindle_stopped || spindle_speed_outside_range(m, s))) return 1;
   return 0;
 }
 
@@ -97,7 +97,7 @@ InterferencePauses alarm_interference_pauses(const InterferenceCheckModes& m, co
     bool low = false;
     if (s.spindle_stopped) {
       record(kReasonSpindle);
-    } else if (speed_out_of_range(m, s, &low)) {
+    } else if (spindle_speed_outside_range(m, s, &low)) {
       record(low ? kReasonLowSpindle : kReasonOverSpindle);
     }
   }
@@ -185,7 +185,7 @@ void alarm_log_interference2(const InterferenceCheckModes& m, const StepFacts& s
   if (m.spindle && s.cut) {
     if (s.spindle_stopped) {
       add("SPINDLE");
-    } else if (speed_out_of_range(m, s, &low)) {
+    } else if (spindle_speed_outside_range(m, s, &low)) {
       add(low ? "LOW SPINDLE" : "OVER SPINDLE");
     }
   }

@@ -32,6 +32,10 @@ struct StepFacts {
   bool spindle_stopped = false;
 };
 
+// True when a speed range is set and a clockwise spindle turns below its low or above its high limit; *low
+// (optional) tells which.
+bool spindle_speed_outside_range(const InterferenceCheckModes& m, const StepFacts& s, bool* low = nullptr);
+
 // The ten pause reasons of a block, in their report order.
 enum PauseReason {
   kReasonRapid,

@@ -204,9 +204,7 @@ StepDecision run_classify_step(const StepInput& in) {
 }
 
 bool run_spindle_out_of_range(const InterferenceCheckModes& k, const StepFacts& s) {
-  const bool range = k.spindle_low != 0 || k.spindle_high != 0;
-  return k.spindle && s.cut && s.spindle_cw && range &&
-         (s.spindle < k.spindle_low || s.spindle > k.spindle_high);
+  return k.spindle && s.cut && spindle_speed_outside_range(k, s);
 }
 
 int run_end_code(const RunEndFacts& f) {
