@@ -56,9 +56,10 @@ count=$(od -An -tu1 -j80 -N4 out.stl | awk '{ print $1 * 16777216 + $2 * 65536 +
 [ "$size" -eq $((84 + 50 * count)) ] && [ "$count" -gt 0 ] || fail "big-endian STL: size $size, count $count"
 
 # SIGINT during a long logging run: exit status 255, the log entry and the output file exist. With the arbor
-# check in its output mode the run opens its required-length report when it starts: the signal is sent once
-# that file exists, so it reaches the run while it cuts, however fast the machine (the cutting outlasts the
-# signal's delivery by far).
+# check in its output mode the run creates its required-length report when it starts: a watch on this folder
+# reports that creation, and the signal is sent then, so it reaches the run while it cuts, however fast the
+# machine (the cutting outlasts the signal's delivery by far).
+command -v inotifywait > /dev/null || fail "inotifywait (inotify-tools) is needed"
 {
   echo "G90G00X-9.Y-4.Z5."
   echo "G01Z-2.F1000"
@@ -70,15 +71,18 @@ count=$(od -An -tu1 -j80 -N4 out.stl | awk '{ print $1 * 16777216 + $2 * 65536 +
 } > long.nc
 printf '[Define]\nARBOR CHECK=OUTPUT\n' > morvex.ini
 rm -f morvex.log length.txt
+coproc watch { exec inotifywait -m -e create --format '%f' . 2>&1; }
+watch_pid=$watch_PID
+# The watch is in place once it says so; then the run starts and its report's creation is the next event.
+until read -r -t 60 -u "${watch[0]}" line && [ "$line" = "Watches established." ]; do
+  [ -n "${line:-}" ] || fail "the folder watch did not start"
+done
 "$morvex" -X6 '-P(0.02,0.002)' -D stock.dmf long.nc -O aborted.dmf &
 pid=$!
-waited=0
-until [ -e length.txt ]; do
-  kill -0 $pid 2> /dev/null || fail "the run ended before its report was opened"
-  [ $waited -lt 6000 ] || { kill -KILL $pid; fail "the run never opened its report"; }
-  sleep 0.01
-  waited=$((waited + 1))
+until [ "${line:-}" = length.txt ]; do
+  read -r -t 60 -u "${watch[0]}" line || { kill -KILL $pid; fail "the run never created its report"; }
 done
+kill $watch_pid
 kill -INT $pid
 wait $pid
 status=$?
