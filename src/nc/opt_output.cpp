@@ -141,8 +141,9 @@ void OptWriter::write_xyz_changed(const double p[3], bool x, bool y, bool z) {
   const bool want[3] = {x, y, z};
   for (int a = 0; a < 3; ++a) {
     long long v = 0;
-    if (!want[a] || !opt_to_increments(p[a], c_.unit, &v) || v == last_[a]) continue;
+    if (!want[a] || !opt_to_increments(p[a], c_.unit, &v) || (known_[a] && v == last_[a])) continue;
     last_[a] = v;
+    known_[a] = true;
     const double written = (a == 0 && c_.lathe) ? 2.0 * p[a] : p[a];
     write_word(kAddress[a], written);
   }
@@ -200,11 +201,10 @@ void OptWriter::flush_block(bool final) {
       // Back from an escape: over the start in X and Y at the escape height, a rapid to 2 mm above the
       // start and the feed plunge. Whenever Z differs the plunge is written, so that the next feed move
       // never runs diagonally down from the escape height.
-      const long long before[3] = {last_[0], last_[1], last_[2]};
       write_xyz_changed(b.start, true, true, false);
-      if (last_[0] != before[0] || last_[1] != before[1]) eob();
+      eob();
       long long z = 0;
-      if (opt_to_increments(b.start[2], c_.unit, &z) && z != last_[2]) {
+      if (opt_to_increments(b.start[2], c_.unit, &z) && (!known_[2] || z != last_[2])) {
         const double above[3] = {b.start[0], b.start[1], b.start[2] + 2.0};
         write_xyz_changed(above, false, false, true);
         eob();
@@ -217,7 +217,6 @@ void OptWriter::flush_block(bool final) {
         }
         eob();
       }
-      last_motion_ = 1;
     }
     const int motion = b.motion == 0 ? 1 : b.motion;
     if ((b.normal ? 1 : 0) != last_normal_ || motion != last_motion_ || b.feed != last_f_) {
@@ -249,7 +248,7 @@ void OptWriter::flush_block(bool final) {
     last_motion_ = 0;
     const double top = stock_.top_z ? stock_.top_z() : 0.0;
     const double last_z = static_cast<double>(last_[2]) / c_.unit;
-    if (last_z <= top) {
+    if (!known_[2] || last_z <= top) {
       double safe = b.end[2];
       if (moved_xy) {
         const double h = stock_.clear_z_along ? stock_.clear_z_along(b.start, b.end) : -1e9;
@@ -381,7 +380,8 @@ void OptWriter::write_g92(const double p[3]) {
     eob();
     for (int a = 0; a < 3; ++a) {
       long long v = 0;
-      if (opt_to_increments(p[a], c_.unit, &v)) last_[a] = v;
+      known_[a] = opt_to_increments(p[a], c_.unit, &v);
+      if (known_[a]) last_[a] = v;
     }
   }
   if (cd_ && c_.cut_data < 3) {

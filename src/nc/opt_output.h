@@ -113,6 +113,9 @@ class OptWriter {
   std::FILE* nc_ = nullptr;
   std::FILE* cd_ = nullptr;
   long long last_[3] = {0, 0, 0};  // last written X, Y, Z in increments (X not doubled)
+  // Whether a word of the axis was written: the first block names every axis, so that the program never
+  // assumes where the machine stands.
+  bool known_[3] = {false, false, false};
   int last_f_ = -1, last_motion_ = -1, last_plane_ = 17;
   int last_normal_ = -1;
   Block b_;
