@@ -199,8 +199,8 @@ void OptWriter::flush_block(bool final) {
                                                       (b.kind == Kind::air && c_.opt_cut == 2));
     if (return_to_work) {
       // Back from an escape: over the start in X and Y at the escape height, a rapid to 2 mm above the
-      // start and the feed plunge. Whenever Z differs the plunge is written, so that the next feed move
-      // never runs diagonally down from the escape height.
+      // start and the feed plunge. Whenever Z differs the plunge is written (also without a move in X and
+      // Y), so that the next feed move never runs diagonally down from the escape height.
       write_xyz_changed(b.start, true, true, false);
       eob();
       long long z = 0;
