@@ -1,5 +1,7 @@
 #include "shell/app/startup_steps.h"
 
+#include "shell/actions/editor_link.h"
+
 // Every step is listed; an empty entry is a module not written yet.
 const StartupSteps g_startup_steps = {
     .plugin_load_all = nullptr,
@@ -17,7 +19,7 @@ const StartupSteps g_startup_steps = {
     .def_reload_changed = nullptr,
 
     .print_image_free = nullptr,
-    .editor_close_at_exit = nullptr,
+    .editor_close_at_exit = editor_close_at_exit,
     .plugin_free_all = nullptr,
 
     .sync_close_block = nullptr,
