@@ -506,5 +506,6 @@ void nc_return_from_subprogram() {
   s.display_line = s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
   if (g_nc_hooks.editor_jump_line && run_mode_active(g_nc_state.run_mode) &&
       (s.level == 0 || s.levels[s.level].source == 1))
-    g_nc_hooks.editor_jump_line(s.display_line, s.level == 0 ? -1 : static_cast<int>(s.levels[s.level].offset));
+    g_nc_hooks.editor_jump_line(s.display_line,
+                                s.level == 0 ? -1 : static_cast<int>(s.levels[s.level].offset));
 }

@@ -181,7 +181,8 @@ int OptWriter::select_feed(const OptStep& s, bool normal) const {
   } else if (have_block_ && !b_.normal) {
     f = s.feed_low;
   } else {
-    f = s.table ? out_lookup_opt_feed(*s.table, s.dir_class, s.cut_value, s.programmed_feed) : s.programmed_feed;
+    f = s.table ? out_lookup_opt_feed(*s.table, s.dir_class, s.cut_value, s.programmed_feed)
+                : s.programmed_feed;
   }
   return opt_to_int32(f);
 }
@@ -313,14 +314,14 @@ int OptWriter::record_step(const OptStep& s) {
 void OptWriter::cut_record(const OptStep& s, int feed) {
   if (c_.cut_data < 3) {
     const std::string head =
-        s.motion == 132 ? fmt("N%d(%04d)NURBSX%fY%fZ%f", s.nc_line, s.step, s.point[0], s.point[1], s.point[2])
-                        : fmt("N%d(%04d)G%02dX%fY%fZ%f", s.nc_line, s.step, s.motion, s.point[0], s.point[1],
-                              s.point[2]);
+        s.motion == 132
+            ? fmt("N%d(%04d)NURBSX%fY%fZ%f", s.nc_line, s.step, s.point[0], s.point[1], s.point[2])
+            : fmt("N%d(%04d)G%02dX%fY%fZ%f", s.nc_line, s.step, s.motion, s.point[0], s.point[1], s.point[2]);
     static const char kKind[4] = {'A', 'V', 'U', 'D'};
-    std::string tail = s.dir_class >= 0 && s.dir_class <= 3
-                           ? fmt("F%d(%c%fF%d)\n", opt_to_int32(s.programmed_feed), kKind[s.dir_class],
-                                 s.cut_value, feed)
-                           : std::string("(N)\n");
+    std::string tail =
+        s.dir_class >= 0 && s.dir_class <= 3
+            ? fmt("F%d(%c%fF%d)\n", opt_to_int32(s.programmed_feed), kKind[s.dir_class], s.cut_value, feed)
+            : std::string("(N)\n");
     std::fputs((head + tail).c_str(), cd_);
     return;
   }
@@ -335,7 +336,8 @@ void OptWriter::cut_record(const OptStep& s, int feed) {
   for (int a = 0; a < 3; ++a) xyz[a] = static_cast<float>(s.point[a]);
   const std::int32_t prog = opt_to_int32(s.programmed_feed);
   // Direction class -1 (nothing cut) is stored as 255 explicitly.
-  const std::uint8_t kind = s.dir_class >= 0 && s.dir_class <= 3 ? static_cast<std::uint8_t>(s.dir_class) : 255;
+  const std::uint8_t kind =
+      s.dir_class >= 0 && s.dir_class <= 3 ? static_cast<std::uint8_t>(s.dir_class) : 255;
   const double load_d = c_.torque ? s.torque_value : s.cut_value;
   const float load = std::isfinite(load_d) ? static_cast<float>(load_d) : 0.0f;
   std::uint8_t f1 = 0, f2 = 0;

@@ -46,13 +46,13 @@ struct OptStep {
   double torque_value = 0;
   int step = 1;  // within the NC move, 1 for the first
   int nc_line = 0;
-  int plane = 17;                      // 17, 18, 19
-  double point[3] = {0, 0, 0};         // control point after the step
-  double arc_center[3] = {0, 0, 0};    // of an arc motion
-  double programmed_feed = 0;          // mm/min
-  int pocket = 0;                      // the current tool
-  double shift_mm = 0;                 // the tool's SHIFT
-  const OptFeedTable* table = nullptr; // the current tool's feed table
+  int plane = 17;                           // 17, 18, 19
+  double point[3] = {0, 0, 0};              // control point after the step
+  double arc_center[3] = {0, 0, 0};         // of an arc motion
+  double programmed_feed = 0;               // mm/min
+  int pocket = 0;                           // the current tool
+  double shift_mm = 0;                      // the tool's SHIFT
+  const OptFeedTable* table = nullptr;      // the current tool's feed table
   double feed_low = 50, feed_high = 10000;  // slowest and fastest optimised feeds of the tool
 };
 
@@ -120,9 +120,9 @@ class OptWriter {
   int last_normal_ = -1;
   Block b_;
   bool have_block_ = false;
-  bool line_open_ = false;   // words written since the last end of block
+  bool line_open_ = false;    // words written since the last end of block
   int prev_block_line_ = -1;  // NC line of the block written before the pending one
-  double b_shift_ = 0;       // the tool's SHIFT for the pending block
+  double b_shift_ = 0;        // the tool's SHIFT for the pending block
   double pending_center_[3] = {0, 0, 0};
   // Binary cut data: the previous record, and the header still to write.
   bool header_pending_ = true;

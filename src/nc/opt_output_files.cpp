@@ -48,9 +48,10 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
   const std::string folder_cd = s.cut_data_dir.empty() ? s.nc_dir : s.cut_data_dir;
   o.nc_path = s.opt_nc ? out_opt_nc_file_name(s.opt_nc_name_auto != 0, nc_path, s.opt_nc_suffix, folder_nc)
                        : std::string();
-  o.cut_data_path = s.cut_data ? out_cut_data_file_name(s.cut_data_name_auto != 0, s.cut_data, nc_path,
-                                                         s.cut_data_suffix_txt, s.cut_data_suffix_bin, folder_cd)
-                               : std::string();
+  o.cut_data_path = s.cut_data
+                        ? out_cut_data_file_name(s.cut_data_name_auto != 0, s.cut_data, nc_path,
+                                                 s.cut_data_suffix_txt, s.cut_data_suffix_bin, folder_cd)
+                        : std::string();
   // An output named like the program being read, or both outputs in one file, would destroy data: refused.
   auto refuse = [&](std::string& path) {
     o.error += (o.error.empty() ? "" : "\n") + path + " - " +
@@ -99,8 +100,9 @@ bool out_close_files() {
     open = false;
     if (f.commit()) return;
     ok = false;
-    o.error += (o.error.empty() ? "" : "\n") + path + " - " +
-               text("The output file could not be written completely.", "出力ファイルを書き込めませんでした。");
+    o.error +=
+        (o.error.empty() ? "" : "\n") + path + " - " +
+        text("The output file could not be written completely.", "出力ファイルを書き込めませんでした。");
     path.clear();
   };
   close(g_nc_file, o.nc_open, o.nc_path);

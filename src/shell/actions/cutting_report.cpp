@@ -56,10 +56,53 @@ std::string triple(const double v[3]) {
 }
 
 enum Tok : int {
-  kDcode, kHcode, kTcode, kGcodeW, kGcode, kMcode, kNc, kTtl, kCtl, kMtl, kLenR, kLenF, kLen1, kLen2, kLen,
-  kEpInfo, kEpSummery, kTimeR, kTimeF, kTime1, kTime2, kTime, kTimR, kTimF, kTim1, kTim2, kTim,
-  kMax2E, kMax2, kMaxE, kMax, kMaxS, kMin2E, kMin2, kMinE, kMin, kMaxF2, kMaxF, kMinF, kRapidFeed, kRapidF,
-  kSize, kLines, kExofs, kG5, kWk, kVolume,
+  kDcode,
+  kHcode,
+  kTcode,
+  kGcodeW,
+  kGcode,
+  kMcode,
+  kNc,
+  kTtl,
+  kCtl,
+  kMtl,
+  kLenR,
+  kLenF,
+  kLen1,
+  kLen2,
+  kLen,
+  kEpInfo,
+  kEpSummery,
+  kTimeR,
+  kTimeF,
+  kTime1,
+  kTime2,
+  kTime,
+  kTimR,
+  kTimF,
+  kTim1,
+  kTim2,
+  kTim,
+  kMax2E,
+  kMax2,
+  kMaxE,
+  kMax,
+  kMaxS,
+  kMin2E,
+  kMin2,
+  kMinE,
+  kMin,
+  kMaxF2,
+  kMaxF,
+  kMinF,
+  kRapidFeed,
+  kRapidF,
+  kSize,
+  kLines,
+  kExofs,
+  kG5,
+  kWk,
+  kVolume,
 };
 
 struct ReportToken {
@@ -71,30 +114,71 @@ struct ReportToken {
 
 // In the order they are tried: the first whose text begins at the "$" wins.
 constexpr ReportToken kTokens[] = {
-    {"$DCODE", 6, kDcode, 0},       {"$HCODE", 6, kHcode, 0},     {"$TCODE", 6, kTcode, 0},
-    {"$GCODEW", 7, kGcodeW, 0},     {"$GCODE", 6, kGcode, 0},     {"$MCODE", 6, kMcode, 0},
-    {"$NC", 3, kNc, 0},             {"$TTL", 4, kTtl, 0},         {"$CTL", 4, kCtl, 0},
-    {"$MTL", 4, kMtl, 0},           {"$LENR", 5, kLenR, 0},       {"$LENF", 5, kLenF, 0},
-    {"$LEN1", 5, kLen1, 0},         {"$LEN2", 5, kLen2, 0},       {"$LEN", 4, kLen, 0},
-    {"$EP_INFO", 8, kEpInfo, 0},    {"$EP_SUMMERY", 11, kEpSummery, 0},
-    {"$TIMER", 6, kTimeR, 0},       {"$TIMEF", 6, kTimeF, 0},     {"$TIME1", 6, kTime1, 0},
-    {"$TIME2", 6, kTime2, 0},       {"$TIME", 5, kTime, 0},       {"$TIMR", 5, kTimR, 0},
-    {"$TIMF", 5, kTimF, 0},         {"$TIM1", 5, kTim1, 0},       {"$TIM2", 5, kTim2, 0},
+    {"$DCODE", 6, kDcode, 0},
+    {"$HCODE", 6, kHcode, 0},
+    {"$TCODE", 6, kTcode, 0},
+    {"$GCODEW", 7, kGcodeW, 0},
+    {"$GCODE", 6, kGcode, 0},
+    {"$MCODE", 6, kMcode, 0},
+    {"$NC", 3, kNc, 0},
+    {"$TTL", 4, kTtl, 0},
+    {"$CTL", 4, kCtl, 0},
+    {"$MTL", 4, kMtl, 0},
+    {"$LENR", 5, kLenR, 0},
+    {"$LENF", 5, kLenF, 0},
+    {"$LEN1", 5, kLen1, 0},
+    {"$LEN2", 5, kLen2, 0},
+    {"$LEN", 4, kLen, 0},
+    {"$EP_INFO", 8, kEpInfo, 0},
+    {"$EP_SUMMERY", 11, kEpSummery, 0},
+    {"$TIMER", 6, kTimeR, 0},
+    {"$TIMEF", 6, kTimeF, 0},
+    {"$TIME1", 6, kTime1, 0},
+    {"$TIME2", 6, kTime2, 0},
+    {"$TIME", 5, kTime, 0},
+    {"$TIMR", 5, kTimR, 0},
+    {"$TIMF", 5, kTimF, 0},
+    {"$TIM1", 5, kTim1, 0},
+    {"$TIM2", 5, kTim2, 0},
     {"$TIM", 4, kTim, 0},
-    {"$MAXX2E", 7, kMax2E, 0},      {"$MAXX2", 6, kMax2, 0},      {"$MAXXE", 6, kMaxE, 0},
-    {"$MAXX", 5, kMax, 0},          {"$MAXY2E", 7, kMax2E, 1},    {"$MAXY2", 6, kMax2, 1},
-    {"$MAXYE", 6, kMaxE, 1},        {"$MAXY", 5, kMax, 1},        {"$MAXZ2E", 7, kMax2E, 2},
-    {"$MAXZ2", 6, kMax2, 2},        {"$MAXZE", 6, kMaxE, 2},      {"$MAXZ", 5, kMax, 2},
+    {"$MAXX2E", 7, kMax2E, 0},
+    {"$MAXX2", 6, kMax2, 0},
+    {"$MAXXE", 6, kMaxE, 0},
+    {"$MAXX", 5, kMax, 0},
+    {"$MAXY2E", 7, kMax2E, 1},
+    {"$MAXY2", 6, kMax2, 1},
+    {"$MAXYE", 6, kMaxE, 1},
+    {"$MAXY", 5, kMax, 1},
+    {"$MAXZ2E", 7, kMax2E, 2},
+    {"$MAXZ2", 6, kMax2, 2},
+    {"$MAXZE", 6, kMaxE, 2},
+    {"$MAXZ", 5, kMax, 2},
     {"$MAXS", 5, kMaxS, 0},
-    {"$MINX2E", 7, kMin2E, 0},      {"$MINX2", 6, kMin2, 0},      {"$MINXE", 6, kMinE, 0},
-    {"$MINX", 5, kMin, 0},          {"$MINY2E", 7, kMin2E, 1},    {"$MINY2", 6, kMin2, 1},
-    {"$MINYE", 6, kMinE, 1},        {"$MINY", 5, kMin, 1},        {"$MINZ2E", 7, kMin2E, 2},
-    {"$MINZ2", 6, kMin2, 2},        {"$MINZE", 6, kMinE, 2},      {"$MINZ", 5, kMin, 2},
-    {"$MAXF2", 6, kMaxF2, 0},       {"$MAXF", 5, kMaxF, 0},       {"$MINF", 5, kMinF, 0},
+    {"$MINX2E", 7, kMin2E, 0},
+    {"$MINX2", 6, kMin2, 0},
+    {"$MINXE", 6, kMinE, 0},
+    {"$MINX", 5, kMin, 0},
+    {"$MINY2E", 7, kMin2E, 1},
+    {"$MINY2", 6, kMin2, 1},
+    {"$MINYE", 6, kMinE, 1},
+    {"$MINY", 5, kMin, 1},
+    {"$MINZ2E", 7, kMin2E, 2},
+    {"$MINZ2", 6, kMin2, 2},
+    {"$MINZE", 6, kMinE, 2},
+    {"$MINZ", 5, kMin, 2},
+    {"$MAXF2", 6, kMaxF2, 0},
+    {"$MAXF", 5, kMaxF, 0},
+    {"$MINF", 5, kMinF, 0},
     {"$RAPIDFEEDRATE", 14, kRapidFeed, 0},
-    {"$RAPIDFX", 8, kRapidF, 0},    {"$RAPIDFY", 8, kRapidF, 1},  {"$RAPIDFZ", 8, kRapidF, 2},
-    {"$SIZE", 5, kSize, 0},         {"$LINES", 6, kLines, 0},     {"$EXOFS", 8, kExofs, 0},
-    {"$G5", 5, kG5, 0},             {"$WK", 5, kWk, 0},           {"$VOLUME", 7, kVolume, 0},
+    {"$RAPIDFX", 8, kRapidF, 0},
+    {"$RAPIDFY", 8, kRapidF, 1},
+    {"$RAPIDFZ", 8, kRapidF, 2},
+    {"$SIZE", 5, kSize, 0},
+    {"$LINES", 6, kLines, 0},
+    {"$EXOFS", 8, kExofs, 0},
+    {"$G5", 5, kG5, 0},
+    {"$WK", 5, kWk, 0},
+    {"$VOLUME", 7, kVolume, 0},
 };
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
@@ -345,8 +429,10 @@ std::string report_fixed_text(const ReportContext& c) {
     out += fmt("Length of Rapid Path:%7lld\n", rounded(s.rapid_length));
     out += fmt("Length of Feed Path:%7lld\n", rounded(s.feed_length));
     out += fmt("Time:%7lld\n", rounded(s.motion_time) + rounded(s.extra_time));
-    out += fmt("Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]], s.path_max[ax[2]]);
-    out += fmt("Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]], s.path_min[ax[2]]);
+    out +=
+        fmt("Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]], s.path_max[ax[2]]);
+    out +=
+        fmt("Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]], s.path_min[ax[2]]);
   } else {
     out += "<<< \"" + c.nc_path + "\" の加工情報出力 >>>\n";
     out += "※:\"verify_form.def\"が見つかりません。一部適当に出力しておきます。\n";
@@ -396,8 +482,9 @@ bool out_verify_report(bool no_open) {
 
   const std::string path = report_file_name(st.verify_naming, nc_path, st.verify_suffix, st.verify_dir);
   if (same_output_file(path, nc_path)) {
-    ui_message(path + " - " + ui_text("The report would overwrite the NC data; it is not written.",
-                                      "帳票がNCデータと同じファイルです。出力しません。"),
+    ui_message(path + " - " +
+                   ui_text("The report would overwrite the NC data; it is not written.",
+                           "帳票がNCデータと同じファイルです。出力しません。"),
                ui_text("Cutting report", "帳票出力"));
     return false;
   }

@@ -20,8 +20,8 @@ struct ReportContext {
   double rapid_feedrate = 999999999.0;
   double machine_rapid[3] = {0, 0, 0};
   std::uint64_t nc_size = 0;
-  double volume = 0;                       // the removed volume, mm^3
-  int axis_order[3] = {0, 1, 2};           // the machine's X, Y, Z as stored axes
+  double volume = 0;              // the removed volume, mm^3
+  int axis_order[3] = {0, 1, 2};  // the machine's X, Y, Z as stored axes
 };
 
 // " hh:mm:ss" of the seconds (hours of 100 and more take as many digits as they need).

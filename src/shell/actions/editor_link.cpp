@@ -131,7 +131,8 @@ bool editor_open_nc(const std::string& nc_path) {
   if (link.kind == kEditorHidemaru) {
     link.macro_command = editor_macro_command_id(st.exec_macro_no, link.macro_command);
     const std::string found = launch_find_program(program);
-    std::FILE* f = found.empty() ? nullptr : std::fopen(editor_macro_path(st.exec_macro_name, found).c_str(), "w");
+    std::FILE* f =
+        found.empty() ? nullptr : std::fopen(editor_macro_path(st.exec_macro_name, found).c_str(), "w");
     if (f) {
       std::fputs(editor_macro_text(1).c_str(), f);
       std::fclose(f);

@@ -21,9 +21,9 @@ enum EditorKind : int {
 // What the name of "EXEC_PROGRAM" tells.
 struct EditorRecognition {
   int kind = kEditorPlain;
-  bool known = false;  // one of the named editors (changes the kind)
-  bool maruo = false;  // the Maruo variant of kind 1
-  bool miw = false;    // MIW: the kind stays as it was
+  bool known = false;           // one of the named editors (changes the kind)
+  bool maruo = false;           // the Maruo variant of kind 1
+  bool miw = false;             // MIW: the kind stays as it was
   bool release_plugin = false;  // Hidemaru, Maruo, TeraPad or Notepad release an editor plug-in
 };
 // Recognises the editor from the end of the program name, case-insensitively, with or without ".exe".
@@ -60,7 +60,9 @@ struct EditorPlugin {
   std::function<void(int line)> jump;
   std::function<void(int offset)> jump2;
   std::function<void(int kind)> exit;
-  bool loaded() const { return static_cast<bool>(find_window) || static_cast<bool>(jump) || static_cast<bool>(down); }
+  bool loaded() const {
+    return static_cast<bool>(find_window) || static_cast<bool>(jump) || static_cast<bool>(down);
+  }
 };
 extern EditorPlugin g_editor_plugin;
 
@@ -69,7 +71,7 @@ struct EditorLink {
   int kind = kEditorPlain;
   int can_jump = 0;
   int linked = 0;
-  std::string path;        // the file the editor shows
+  std::string path;  // the file the editor shows
   int macro_command = 283;
 };
 extern EditorLink g_editor_link;

@@ -114,7 +114,9 @@ void run_opt_close(bool open) {
   report(g_opt_outputs.error);
   g_opt_outputs.error.clear();
   if (!open) return;
-  if (nc_written && !g_opt_outputs.nc_path.empty() && g_settings.opt_nc == 2) ui_services().open_default(nc, nullptr);
-  if (cut_written && !g_opt_outputs.cut_data_path.empty() && (g_settings.cut_data == 2 || g_settings.cut_data == 4))
+  if (nc_written && !g_opt_outputs.nc_path.empty() && g_settings.opt_nc == 2)
+    ui_services().open_default(nc, nullptr);
+  if (cut_written && !g_opt_outputs.cut_data_path.empty() &&
+      (g_settings.cut_data == 2 || g_settings.cut_data == 4))
     ui_services().open_default(cut, nullptr);
 }

@@ -23,9 +23,9 @@ TEST(OptOutput, WordsFollowTheControllerFormat) {
     bool point;
     const char* text;
   } cases[] = {
-      {12500, 1000, true, "X12.5"},  {12005, 1000, true, "X12.005"}, {0, 1000, true, "X0.0"},
+      {12500, 1000, true, "X12.5"},   {12005, 1000, true, "X12.005"},   {0, 1000, true, "X0.0"},
       {12500, 1000, false, "X12500"}, {-100000, 1000, true, "X-100.0"}, {2, 2000, true, "X0.0010"},
-      {1250, 100, true, "X12.5"},    {7, 10000, true, "X0.0007"},
+      {1250, 100, true, "X12.5"},     {7, 10000, true, "X0.0007"},
   };
   for (const Case& c : cases) EXPECT_EQ(opt_format_word("X", c.v, c.unit, c.point), c.text) << c.v;
 }
@@ -56,7 +56,7 @@ TEST(OptOutput, FeedTableLookup) {
   EXPECT_EQ(out_lookup_opt_feed(t, 0, 25, 100), 300);
   EXPECT_EQ(out_lookup_opt_feed(t, 0, 15, 100), 400);
   EXPECT_EQ(out_lookup_opt_feed(t, 0, 5, 100), 500);
-  EXPECT_EQ(out_lookup_opt_feed(t, 0, 0, 100), 500);  // an air step
+  EXPECT_EQ(out_lookup_opt_feed(t, 0, 0, 100), 500);   // an air step
   EXPECT_EQ(out_lookup_opt_feed(t, 2, 25, 100), 300);  // an undefined kind uses the default kind
   EXPECT_EQ(out_lookup_opt_feed(t, -1, 25, 100), 300);
   OptFeedTable none;
@@ -137,8 +137,7 @@ TEST(OptOutput, LongAirCutBecomesARapidAtTheSafeHeightAndReturnsWithAPlunge) {
   r.w.record_step(r.step(4, 1, 22, 0, -1, true, 25));
   // Safe height: material 1.0 + escape height 3.0; back over the start at that height, down with a rapid
   // to 2 mm above and the feed plunge. No Z word is needed: the escape came down to the start Z.
-  EXPECT_EQ(r.text(),
-            "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX21.0\nZ-1.0\nG01X22.0\n%\n");
+  EXPECT_EQ(r.text(), "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX21.0\nZ-1.0\nG01X22.0\n%\n");
 }
 
 TEST(OptOutput, AnEscapeEndedByMWordsRisesFirstAndTheWordsFollow) {

@@ -15,9 +15,9 @@ struct ReportFixture : ::testing::Test {
     stats.motion_time = 100.6;
     stats.extra_time = 10.2;
     stats.path_max[0] = 5;
-    coords[0][0] = 1;        // external offset
-    coords[1][0] = 54.5;     // G54
-    coords[7][2] = -7.25;    // the first extended offset
+    coords[0][0] = 1;      // external offset
+    coords[1][0] = 54.5;   // G54
+    coords[7][2] = -7.25;  // the first extended offset
     coords[200][1] = 200;
     c.stats = &stats;
     c.work_coords = coords;

@@ -90,8 +90,8 @@ TEST_F(EditorFixture, OpensTheProgramWithTheArgumentVectorAndABlankPathStaysOneA
   const auto fifo = dir.path() / "args";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The recorder editor writes its arguments one per line into the FIFO.
-  const auto recorder =
-      dir.write("recorder", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + fifo.string() + "\"\n");
+  const auto recorder = dir.write(
+      "recorder", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + fifo.string() + "\"\n");
   ::chmod(recorder.c_str(), 0700);
   g_settings.exec_program = recorder.string();
   g_settings.exec_option = "-n%2 %1";

@@ -104,7 +104,8 @@ bool OptimizeDialog::apply(DialogItems& items) {
     return on && same_output_file(path_join(folder.empty() ? g_settings.nc_dir : folder, name), nc_path_);
   };
   const bool nc_clash = clashes(copy_.opt_nc != 0, g_settings.opt_nc_dir, opt_nc_name(copy_, nc_path_));
-  const bool cut_clash = clashes(copy_.cut_data != 0, g_settings.cut_data_dir, cut_data_name(copy_, nc_path_));
+  const bool cut_clash =
+      clashes(copy_.cut_data != 0, g_settings.cut_data_dir, cut_data_name(copy_, nc_path_));
   if (nc_clash || cut_clash) {
     const bool go = ui_services().ask_yes_no(
         ui_text("An output file has the name of the NC data and would overwrite it; it will not be written.\n"
