@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "common/controller_def.h"
+#include "common/number_text.h"
 #include "common/language.h"
 #include "common/machine_def.h"
 #include "common/paths.h"
@@ -21,16 +21,6 @@ namespace {
 
 // Increments beyond this are no coordinate a controller takes (and would not fit its words).
 constexpr double kMaxIncrements = 1e15;
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  return n < 0 ? std::string() : std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
 
 template <typename T>
 void put_le(std::FILE* f, T v) {
@@ -71,11 +61,11 @@ std::int32_t opt_to_int32(double v) {
 }
 
 std::string opt_format_word(const char* address, long long v, int unit, bool decimal_point) {
-  if (!decimal_point) return fmt("%s%lld", address, v);
-  if (v == 0) return fmt("%s0.0", address);
+  if (!decimal_point) return text_printf("%s%lld", address, v);
+  if (v == 0) return text_printf("%s0.0", address);
   int decimals = unit == 1000 ? 3 : unit == 100 ? 2 : 4;
   for (long long t = v; t % 10 == 0 && decimals > 1; t /= 10) --decimals;
-  return fmt("%s%.*f", address, decimals, static_cast<double>(v) / unit);
+  return text_printf("%s%.*f", address, decimals, static_cast<double>(v) / unit);
 }
 
 double out_lookup_opt_feed(const OptFeedTable& t, int dir_class, double cut_value, double programmed) {
@@ -213,7 +203,7 @@ void OptWriter::flush_block(bool final) {
         last_motion_ = 1;
         write_xyz_changed(b.start, false, false, true);
         if (b.feed != last_f_) {
-          put(fmt("F%d", b.feed));
+          put(text_printf("F%d", b.feed));
           last_f_ = b.feed;
         }
         eob();
@@ -222,16 +212,16 @@ void OptWriter::flush_block(bool final) {
     const int motion = b.motion == 0 ? 1 : b.motion;
     if ((b.normal ? 1 : 0) != last_normal_ || motion != last_motion_ || b.feed != last_f_) {
       if ((motion == 2 || motion == 3) && b.plane != last_plane_) {
-        put(fmt("G%d", b.plane));
+        put(text_printf("G%d", b.plane));
         last_plane_ = b.plane;
       }
-      if (motion != last_motion_) put(fmt("G%02d", motion));
+      if (motion != last_motion_) put(text_printf("G%02d", motion));
     }
     last_motion_ = motion;
     write_xyz_changed(b.end, true, true, true);
     if (motion == 2 || motion == 3) write_arc_center(b);
     if (b.feed != last_f_) {
-      put(fmt("F%d", b.feed));
+      put(text_printf("F%d", b.feed));
       last_f_ = b.feed;
     }
     eob();
@@ -313,15 +303,15 @@ int OptWriter::record_step(const OptStep& s) {
 
 void OptWriter::cut_record(const OptStep& s, int feed) {
   if (c_.cut_data < 3) {
-    const std::string head =
-        s.motion == 132
-            ? fmt("N%d(%04d)NURBSX%fY%fZ%f", s.nc_line, s.step, s.point[0], s.point[1], s.point[2])
-            : fmt("N%d(%04d)G%02dX%fY%fZ%f", s.nc_line, s.step, s.motion, s.point[0], s.point[1], s.point[2]);
+    const std::string head = s.motion == 132 ? text_printf("N%d(%04d)NURBSX%fY%fZ%f", s.nc_line, s.step,
+                                                           s.point[0], s.point[1], s.point[2])
+                                             : text_printf("N%d(%04d)G%02dX%fY%fZ%f", s.nc_line, s.step,
+                                                           s.motion, s.point[0], s.point[1], s.point[2]);
     static const char kKind[4] = {'A', 'V', 'U', 'D'};
-    std::string tail =
-        s.dir_class >= 0 && s.dir_class <= 3
-            ? fmt("F%d(%c%fF%d)\n", opt_to_int32(s.programmed_feed), kKind[s.dir_class], s.cut_value, feed)
-            : std::string("(N)\n");
+    std::string tail = s.dir_class >= 0 && s.dir_class <= 3
+                           ? text_printf("F%d(%c%fF%d)\n", opt_to_int32(s.programmed_feed),
+                                         kKind[s.dir_class], s.cut_value, feed)
+                           : std::string("(N)\n");
     std::fputs((head + tail).c_str(), cd_);
     return;
   }
@@ -387,7 +377,7 @@ void OptWriter::write_g92(const double p[3]) {
     }
   }
   if (cd_ && c_.cut_data < 3) {
-    std::fputs(fmt("G92X%fY%fZ%f\n", p[0], p[1], p[2]).c_str(), cd_);
+    std::fputs(text_printf("G92X%fY%fZ%f\n", p[0], p[1], p[2]).c_str(), cd_);
   } else if (cd_ && header_pending_) {
     // Once records are written the base stays: every later record is a delta against the record before
     // it, so that a reader gets the same points back.
@@ -412,7 +402,7 @@ void OptWriter::write_words(const std::string& words) {
 }
 
 void OptWriter::cut_data_tool(int pocket) {
-  if (cd_ && c_.cut_data < 3) std::fputs(fmt("T%02d\n", pocket).c_str(), cd_);
+  if (cd_ && c_.cut_data < 3) std::fputs(text_printf("T%02d\n", pocket).c_str(), cd_);
 }
 
 void OptWriter::end() {

@@ -3,39 +3,25 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "workpiece/file_replace.h"
 
 bool StagedFile::open(const std::string& path, bool append) {
   discard();
-  const auto slash = path.rfind('/');
-  const std::string tmpl =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".morvex-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  std::string temp;
+  const int fd = file_create_temp_beside(path, &temp);
   if (fd < 0) return false;
-  struct stat st {};
-  mode_t mode;
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  (void)fchmod(fd, mode);
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
     close(fd);
-    unlink(name.data());
+    unlink(temp.c_str());
     return false;
   }
   file_ = f;
   path_ = path;
-  temp_ = name.data();
+  temp_ = temp;
   if (append) {
     if (std::FILE* old = std::fopen(path.c_str(), "rb")) {
       char buf[65536];

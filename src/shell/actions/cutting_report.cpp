@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "common/controller_def.h"
+#include "common/number_text.h"
 #include "common/language.h"
 #include "common/log.h"
 #include "common/machine_def.h"
@@ -31,16 +31,6 @@
 
 namespace {
 
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, format);
-  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
-  return n < 0 ? std::string() : std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
-}
-
 // value + 0.5 truncated, kept inside the range of an int.
 long long rounded(double v) {
   if (!(v == v)) return 0;
@@ -52,7 +42,7 @@ long long truncated(double v) {
 }
 
 std::string triple(const double v[3]) {
-  return fmt("(%9.3f,%9.3f,%9.3f)", v[0], v[1], v[2]);
+  return text_printf("(%9.3f,%9.3f,%9.3f)", v[0], v[1], v[2]);
 }
 
 enum Tok : int {
@@ -190,7 +180,7 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
 }
 
 std::string tool_head(int i, int pocket) {
-  return pocket >= 100 ? fmt("%3d | T%3d |", i, pocket) : fmt("%3d | T%02d  |", i, pocket);
+  return pocket >= 100 ? text_printf("%3d | T%3d |", i, pocket) : text_printf("%3d | T%02d  |", i, pocket);
 }
 
 // Expands one token at the "$" of rest; returns the characters consumed from the "$".
@@ -243,19 +233,19 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
       out += c.mtl_name;
       break;
     case kLenR:
-      out += fmt("%7lld", rounded(s.rapid_rate_length));
+      out += text_printf("%7lld", rounded(s.rapid_rate_length));
       break;
     case kLenF:
-      out += fmt("%7lld", rounded(s.cutting_length));
+      out += text_printf("%7lld", rounded(s.cutting_length));
       break;
     case kLen1:
-      out += fmt("%7lld", rounded(s.rapid_length));
+      out += text_printf("%7lld", rounded(s.rapid_length));
       break;
     case kLen2:
-      out += fmt("%7lld", rounded(s.feed_length));
+      out += text_printf("%7lld", rounded(s.feed_length));
       break;
     case kLen:
-      out += fmt("%7lld", rounded(s.feed_length) + rounded(s.rapid_length));
+      out += text_printf("%7lld", rounded(s.feed_length) + rounded(s.rapid_length));
       break;
     case kEpInfo:
     case kEpSummery: {
@@ -263,26 +253,26 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
       for (const ToolTimeEntry& e : s.tools) {
         out += tool_head(i++, e.pocket);
         if (tok->id == kEpSummery)
-          out += fmt(" %8lld | %8lld |", rounded(e.cutting_length), rounded(e.total_length));
+          out += text_printf(" %8lld | %8lld |", rounded(e.cutting_length), rounded(e.total_length));
         out += report_hms(static_cast<double>(rounded(e.time_s)));
         out += "\n";
       }
       break;
     }
     case kTimeR:
-      out += fmt("%7lld", rounded(s.noncutting_time));
+      out += text_printf("%7lld", rounded(s.noncutting_time));
       break;
     case kTimeF:
-      out += fmt("%7lld", rounded(s.cutting_time));
+      out += text_printf("%7lld", rounded(s.cutting_time));
       break;
     case kTime1:
-      out += fmt("%7lld", rounded(s.extra_time));
+      out += text_printf("%7lld", rounded(s.extra_time));
       break;
     case kTime2:
-      out += fmt("%7lld", rounded(s.motion_time));
+      out += text_printf("%7lld", rounded(s.motion_time));
       break;
     case kTime:
-      out += fmt("%7lld", rounded(s.motion_time) + rounded(s.extra_time));
+      out += text_printf("%7lld", rounded(s.motion_time) + rounded(s.extra_time));
       break;
     case kTimR:
       out += report_hms(s.noncutting_time);
@@ -300,52 +290,53 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
       out += report_hms(static_cast<double>(rounded(s.motion_time) + rounded(s.extra_time)));
       break;
     case kMax2E:
-      out += fmt("%9.3f", s.cut_max[a] - ext);
+      out += text_printf("%9.3f", s.cut_max[a] - ext);
       break;
     case kMax2:
-      out += fmt("%9.3f", s.cut_max[a]);
+      out += text_printf("%9.3f", s.cut_max[a]);
       break;
     case kMaxE:
-      out += fmt("%9.3f", s.path_max[a] - ext);
+      out += text_printf("%9.3f", s.path_max[a] - ext);
       break;
     case kMax:
-      out += fmt("%9.3f", s.path_max[a]);
+      out += text_printf("%9.3f", s.path_max[a]);
       break;
     case kMaxS:
-      out += fmt("%8lld", truncated(s.s_max));
+      out += text_printf("%8lld", truncated(s.s_max));
       break;
     case kMin2E:
-      out += fmt("%9.3f", s.cut_min[a] - ext);
+      out += text_printf("%9.3f", s.cut_min[a] - ext);
       break;
     case kMin2:
-      out += fmt("%9.3f", s.cut_min[a]);
+      out += text_printf("%9.3f", s.cut_min[a]);
       break;
     case kMinE:
-      out += fmt("%9.3f", s.path_min[a] - ext);
+      out += text_printf("%9.3f", s.path_min[a] - ext);
       break;
     case kMin:
-      out += fmt("%9.3f", s.path_min[a]);
+      out += text_printf("%9.3f", s.path_min[a]);
       break;
     case kMaxF2:
-      out += fmt("%7lld", truncated(s.f_max_cut));
+      out += text_printf("%7lld", truncated(s.f_max_cut));
       break;
     case kMaxF:
-      out += fmt("%7lld", truncated(s.f_max));
+      out += text_printf("%7lld", truncated(s.f_max));
       break;
     case kMinF:
-      out += fmt("%7lld", truncated(s.f_min));
+      out += text_printf("%7lld", truncated(s.f_min));
       break;
     case kRapidFeed:
-      out += c.rapid_feedrate == 999999999.0 ? std::string("NO") : fmt("%7lld", truncated(c.rapid_feedrate));
+      out += c.rapid_feedrate == 999999999.0 ? std::string("NO")
+                                             : text_printf("%7lld", truncated(c.rapid_feedrate));
       break;
     case kRapidF:
-      out += fmt("%7lld", truncated(c.machine_rapid[a]));
+      out += text_printf("%7lld", truncated(c.machine_rapid[a]));
       break;
     case kSize:
-      out += fmt("%9llu", static_cast<unsigned long long>(c.nc_size));
+      out += text_printf("%9llu", static_cast<unsigned long long>(c.nc_size));
       break;
     case kLines:
-      out += fmt("%8d", s.lines_read);
+      out += text_printf("%8d", s.lines_read);
       break;
     case kExofs:
       if (c.work_coords) out += triple(c.work_coords[0]);
@@ -369,7 +360,7 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
       return std::max<size_t>(tok->resume, end + 1);
     }
     case kVolume:
-      out += fmt("%.3f", c.volume);
+      out += text_printf("%.3f", c.volume);
       break;
   }
   return static_cast<size_t>(tok->resume);
@@ -379,7 +370,7 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
 
 std::string report_hms(double seconds) {
   const long long t = std::max(0LL, rounded(seconds));
-  return fmt(" %02lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
+  return text_printf(" %02lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
 }
 
 std::string report_code_list(const std::uint8_t* flags, int first, int last) {
@@ -387,7 +378,7 @@ std::string report_code_list(const std::uint8_t* flags, int first, int last) {
   for (int i = first; i <= last; ++i) {
     if (flags[i] != 1) continue;
     if (!out.empty()) out += ",";
-    out += fmt("%02d", i);
+    out += text_printf("%02d", i);
   }
   return out.empty() ? std::string("None") : out;
 }
@@ -426,21 +417,23 @@ std::string report_fixed_text(const ReportContext& c) {
   if (c.english) {
     out += "<<< \"" + c.nc_path + "\" Cutting Information >>>\n";
     out += "※:\"verify_form.def\" is not found.\n";
-    out += fmt("Length of Rapid Path:%7lld\n", rounded(s.rapid_length));
-    out += fmt("Length of Feed Path:%7lld\n", rounded(s.feed_length));
-    out += fmt("Time:%7lld\n", rounded(s.motion_time) + rounded(s.extra_time));
-    out +=
-        fmt("Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]], s.path_max[ax[2]]);
-    out +=
-        fmt("Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]], s.path_min[ax[2]]);
+    out += text_printf("Length of Rapid Path:%7lld\n", rounded(s.rapid_length));
+    out += text_printf("Length of Feed Path:%7lld\n", rounded(s.feed_length));
+    out += text_printf("Time:%7lld\n", rounded(s.motion_time) + rounded(s.extra_time));
+    out += text_printf("Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]],
+                       s.path_max[ax[2]]);
+    out += text_printf("Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]],
+                       s.path_min[ax[2]]);
   } else {
     out += "<<< \"" + c.nc_path + "\" の加工情報出力 >>>\n";
     out += "※:\"verify_form.def\"が見つかりません。一部適当に出力しておきます。\n";
-    out += fmt("早送り長さ:%7lld\n", rounded(s.rapid_length));
-    out += fmt("切削送り長さ:%7lld\n", rounded(s.feed_length));
-    out += fmt("全加工時間:%7lld\n", rounded(s.motion_time) + rounded(s.extra_time));
-    out += fmt("最大 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]], s.path_max[ax[2]]);
-    out += fmt("最小 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]], s.path_min[ax[2]]);
+    out += text_printf("早送り長さ:%7lld\n", rounded(s.rapid_length));
+    out += text_printf("切削送り長さ:%7lld\n", rounded(s.feed_length));
+    out += text_printf("全加工時間:%7lld\n", rounded(s.motion_time) + rounded(s.extra_time));
+    out += text_printf("最大 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_max[ax[0]], s.path_max[ax[1]],
+                       s.path_max[ax[2]]);
+    out += text_printf("最小 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s.path_min[ax[0]], s.path_min[ax[1]],
+                       s.path_min[ax[2]]);
   }
   return out;
 }
