@@ -51,4 +51,12 @@ rm -f morvex.log
 timeout 60 "$morvex" -X7 -I same.ini '-P(1,0.3)' -D stock.dmf SAME.NC || fail "same-name run: exit $?"
 cmp -s SAME.NC before.nc || fail "the program was changed"
 grep -q "SAME.NC - The output file would overwrite the NC data" morvex.log || fail "no message: $(cat morvex.log)"
+
+# A run that ends at an NC alarm leaves no truncated program: the earlier output stays as it was.
+cp OPTNC.NC kept.nc
+printf 'G90G00X0.Y0.Z5.\nG01Z-1.F100\nX10.\nG20\nX20.\nM30\n' > alarm.nc
+rm -f morvex.log
+timeout 60 "$morvex" -X7 '-P(1,0.3)' -D stock.dmf alarm.nc || fail "alarm run: exit $?"
+cmp -s OPTNC.NC kept.nc || fail "the output of an unfinished run was written"
+grep -q "not written" morvex.log || fail "no word of the dropped outputs: $(cat morvex.log)"
 exit 0

@@ -223,7 +223,7 @@ void end_sequence() {
   if (may_open && interference_written && !r.request.keep_results_closed) {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
-  if (r.optimize) run_opt_close(!r.logging && !g_no_display);
+  if (r.optimize) run_opt_close(code == kEndNormal && !r.abort, !r.logging && !g_no_display);
   if (g_run_ui.menus) g_run_ui.menus(false);
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;

@@ -107,9 +107,16 @@ void run_opt_tool_change(int pocket) {
   g_opt_outputs.writer.cut_data_tool(pocket);
 }
 
-void run_opt_close(bool open) {
+void run_opt_close(bool complete, bool open) {
   const std::string nc = g_opt_outputs.nc_path, cut = g_opt_outputs.cut_data_path;
   const bool nc_written = g_opt_outputs.nc_open, cut_written = g_opt_outputs.cut_open;
+  if (!complete) {
+    out_discard_files();
+    if (nc_written || cut_written)
+      report(ui_text("The run did not end normally: the optimised NC data and cut data are not written.",
+                     "正常終了しなかったため、最適化NCデータと切削モニタリングデータは出力しません。"));
+    return;
+  }
   out_close_files();
   report(g_opt_outputs.error);
   g_opt_outputs.error.clear();

@@ -20,5 +20,7 @@ void run_opt_block_words(const NcMotion& m);
 void run_opt_g92();
 // A tool change to pocket (text cut data gets a tool line).
 void run_opt_tool_change(int pocket);
-// Closes the outputs; with open set opens them in the desktop's default program as the settings ask.
-void run_opt_close(bool open);
+// Closes the outputs of a run that ended normally (complete); the outputs of a run that did not are
+// dropped, so that no truncated program is left to feed a machine. With open set the outputs are opened
+// in the desktop's default program as the settings ask.
+void run_opt_close(bool complete, bool open);
