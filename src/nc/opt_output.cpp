@@ -408,6 +408,11 @@ void OptWriter::cut_data_tool(int pocket) {
 void OptWriter::end() {
   flush_block(true);
   have_block_ = false;
+  // Binary cut data without a record still gets its header: a reader finds a complete, empty stream.
+  if (cd_ && c_.cut_data >= 3 && header_pending_) {
+    header_pending_ = false;
+    for (float v : prev_xyz_) put_float(cd_, v);
+  }
   const std::string eor = c_.eor != ' ' ? std::string(1, c_.eor) + "\n" : std::string();
   put(eor);
   if (cd_ && c_.cut_data < 3) std::fputs(eor.c_str(), cd_);

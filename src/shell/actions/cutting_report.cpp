@@ -333,7 +333,8 @@ size_t expand_token(std::string_view rest, const ReportContext& c, std::uint8_t*
       out += text_printf("%7lld", truncated(c.machine_rapid[a]));
       break;
     case kSize:
-      out += text_printf("%9llu", static_cast<unsigned long long>(c.nc_size));
+      out += text_printf(c.nc_size < (1ULL << 32) ? "%9llu" : "%llu",
+                         static_cast<unsigned long long>(c.nc_size));
       break;
     case kLines:
       out += text_printf("%8d", s.lines_read);

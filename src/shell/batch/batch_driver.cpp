@@ -196,6 +196,7 @@ void batch_run() {
     if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty())
       report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed);
     if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
+    if (static_cast<int>(mode) >= 5 && g_nc_state.alarm > 0) return close_program();
     b.report_mode = 0;
   }
   if (batch_run_starts_run(mode)) {

@@ -190,6 +190,39 @@ TEST(OptOutput, BinaryCutDataWritesChangedFieldsLittleEndian) {
   EXPECT_EQ(b[n - 1], 0);
 }
 
+// After a G92 the records stay deltas against the record before them, so a reader gets the points back.
+TEST(OptOutput, BinaryCutDataAfterAG92StillReadsBack) {
+  OptRun r;
+  r.c.cut_data = 3;
+  r.cd = std::tmpfile();
+  const double start[3] = {0, 0, 0};
+  r.begin(start);
+  r.w.record_step(r.step(1, 1, 1, 2, 3, true, 25));
+  const double g92[3] = {0, 0, 0};
+  r.w.write_g92(g92);
+  r.w.record_step(r.step(2, 1, 0, 0, 0, true, 25));
+  r.w.end();
+  std::fflush(r.cd);
+  std::rewind(r.cd);
+  unsigned char b[128];
+  const std::size_t n = std::fread(b, 1, sizeof b, r.cd);
+  // Header 12; record 1: flags, line, motion, X, Y, Z, feed, kind, load, optimised feed = 2+4+1+12+4+1+4+4.
+  const std::size_t second = 12 + 32;
+  ASSERT_GT(n, second + 1);
+  EXPECT_EQ(b[second] & (8 | 16 | 32), 8 | 16 | 32);
+}
+
+TEST(OptOutput, BinaryCutDataWithoutStepsIsAHeader) {
+  OptRun r;
+  r.c.cut_data = 3;
+  r.cd = std::tmpfile();
+  const double start[3] = {1, 2, 3};
+  r.begin(start);
+  r.w.end();
+  std::fflush(r.cd);
+  EXPECT_EQ(std::ftell(r.cd), 12);
+}
+
 TEST(OptOutput, TextCutDataLines) {
   OptRun r;
   r.c.cut_data = 1;
