@@ -243,7 +243,7 @@ void OptWriter::flush_block(bool final) {
       double safe = b.end[2];
       if (moved_xy) {
         const double h = stock_.clear_z_along ? stock_.clear_z_along(b.start, b.end) : -1e9;
-        safe = (h > -1e6 ? h : std::max(b.start[2], b.end[2])) + c_.escape_height_mm + b_shift_;
+        safe = (h > -1e6 ? h : std::max(b.start[2], b.end[2])) + c_.escape_height_mm;
       }
       const double p[3] = {b.start[0], b.start[1], safe};
       write_xyz_changed(p, false, false, true);
@@ -294,7 +294,6 @@ int OptWriter::record_step(const OptStep& s) {
     b_.plane = s.plane;
     b_.motion = motion;
     b_.feed = feed;
-    b_shift_ = s.shift_mm;
     if (arc) std::copy(s.arc_center, s.arc_center + 3, b_.center);
     std::copy(s.point, s.point + 3, b_.end);
   }

@@ -28,7 +28,8 @@ struct OptConfig {
   double machine_max_feed = 10000;  // the largest "MAXIMUM FEEDRATE" of X, Y and Z
 };
 
-// The questions an escape asks of the workpiece, in work coordinates.
+// The questions an escape asks of the workpiece, as tool-tip heights in work coordinates (the tool's SHIFT
+// taken into account).
 struct OptStock {
   // The highest material under the move from a to b (the clearance height of the tool tip), or a value
   // below -1e6 when nothing is under it.
@@ -51,7 +52,6 @@ struct OptStep {
   double arc_center[3] = {0, 0, 0};         // of an arc motion
   double programmed_feed = 0;               // mm/min
   int pocket = 0;                           // the current tool
-  double shift_mm = 0;                      // the tool's SHIFT
   const OptFeedTable* table = nullptr;      // the current tool's feed table
   double feed_low = 50, feed_high = 10000;  // slowest and fastest optimised feeds of the tool
 };
@@ -122,7 +122,6 @@ class OptWriter {
   bool have_block_ = false;
   bool line_open_ = false;    // words written since the last end of block
   int prev_block_line_ = -1;  // NC line of the block written before the pending one
-  double b_shift_ = 0;        // the tool's SHIFT for the pending block
   double pending_center_[3] = {0, 0, 0};
   // Binary cut data: the previous record, and the header still to write.
   bool header_pending_ = true;

@@ -47,7 +47,6 @@ OptStep base_step(const NcMotion& m) {
   std::copy(nc.control_point, nc.control_point + 3, s.point);
   s.programmed_feed = m.feed;
   s.pocket = g_current_tool.pocket;
-  s.shift_mm = g_current_tool.shift;
   s.table = &g_current_tool.optf;
   s.feed_low = g_current_tool.opt_feed_low;
   s.feed_high = g_current_tool.opt_feed_high;
