@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QMetaObject>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include "common/language.h"
 #include "common/log.h"
@@ -20,6 +22,7 @@
 #include "nc/nc_extensions.h"
 #include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
+#include "platform/key_state.h"
 #include "platform/os_info.h"
 #include "platform/qt/canvas.h"
 #include "shell/batch/batch_driver.h"
@@ -57,6 +60,19 @@ bool question_box(const std::string& text, const std::string& caption) {
 
 void close_window() {
   if (g_window) QMetaObject::invokeMethod(g_window, "close", Qt::QueuedConnection);
+}
+
+// A batch run that paused to wait for an outside program: its timer goes on from here until the run ends.
+// A paused run always has timer 5 armed; without it (the window closed) or after an abort raised by a
+// signal the run is aborted.
+void wait_run_end() {
+  while (run_active()) {
+    if (!g_window || !g_window->timer_armed(5) || key_state_abort_raised()) {
+      run_abort_paused();
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
 }
 
 // The whole view again: projection, render into the back buffer, and the window.
@@ -139,6 +155,7 @@ void shell_wire(MainWindow* window) {
   };
   g_ui_notify.ask_yes_no = question_box;
   g_batch_host.close_program = close_window;
+  g_batch_host.wait_run_end = wait_run_end;
 
   WorkFileHost& w = g_work_file_host;
   w.english = [] { return g_english != 0; };

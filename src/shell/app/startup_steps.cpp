@@ -1,12 +1,14 @@
 #include "shell/app/startup_steps.h"
 
+#include "shell/run/run_sync.h"
+
 // Every step is listed; an empty entry is a module not written yet.
 const StartupSteps g_startup_steps = {
     .plugin_load_all = nullptr,
     .work_clear_file_names = nullptr,
     .cursors_create = nullptr,
     .stroke_buffers_alloc = nullptr,
-    .sync_open_block = nullptr,
+    .sync_open_block = sync_open_block,
 
     .plugin_init_menus = nullptr,
     .ui_dialog_defaults_init = nullptr,
@@ -20,7 +22,7 @@ const StartupSteps g_startup_steps = {
     .editor_close_at_exit = nullptr,
     .plugin_free_all = nullptr,
 
-    .sync_close_block = nullptr,
+    .sync_close_block = sync_close_block,
     .gdi_delete_objects = nullptr,
     .stroke_buffers_free = nullptr,
     .plugin_unload_all = nullptr,

@@ -190,7 +190,10 @@ void batch_run() {
     if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) {
       const RunRequest request = run_request_for(b);
       // The run takes the logging request: what follows (the save) no longer logs as the run did.
-      if (run_command(run_command_for(mode), request) && request.log) b.run_mode = BatchRunMode::none;
+      const bool started = run_command(run_command_for(mode), request);
+      // A run that waits for an outside program goes on from the event loop; the batch goes on after it.
+      if (run_active() && g_batch_host.wait_run_end) g_batch_host.wait_run_end();
+      if (started && request.log) b.run_mode = BatchRunMode::none;
     }
     b.report_mode = 0;
     b.report_after_run = 0;
