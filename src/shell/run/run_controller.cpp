@@ -234,6 +234,7 @@ void end_sequence() {
 
 // Pauses before the pushed-back line: the run returns to the message loop.
 void pause_run() {
+  run_sync_pause_begins();
   update_nc_pane();
   if (g_run_ui.menus) g_run_ui.menus(true);
   if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();

@@ -294,6 +294,7 @@ int sync_barrier_wait() {
   GoneSlots gone;
   SyncView v{block_base(), r.total, [&gone](int k) { return (gone.mask >> k) & 1u; }};
   gone.refresh(clock_ms());
+  report_gone(gone.mask);
   for (;;) {
     const int answer = sync_barrier_poll(v, r.slot);
     if (answer != kSyncPollAgain) return answer;
@@ -400,14 +401,19 @@ int run_sync_block_boundary(int m_code) {
     }
   }
   if (map_usable() && can_stop_here()) {
-    void* b = block_base();
-    sync_i32_store(b, kMapLineOffset, g_nc_state.motion.line);
-    for (int a = 0; a < 3; ++a) sync_f64_store(b, kMapPointOffset + 8 * a, g_nc_state.control_point[a]);
-    sync_i32_store(b, kMapStateOffset, 1);
+    // Published when the run has paused (a block follows).
     wait_for_outside(2);
     return 1;
   }
   return 0;
+}
+
+void run_sync_pause_begins() {
+  if (g_run_sync.wait_kind != 2 || !map_usable()) return;
+  void* b = block_base();
+  sync_i32_store(b, kMapLineOffset, g_nc_state.motion.line);
+  for (int a = 0; a < 3; ++a) sync_f64_store(b, kMapPointOffset + 8 * a, g_nc_state.control_point[a]);
+  sync_i32_store(b, kMapStateOffset, 1);
 }
 
 bool run_sync_outside_pause() {
