@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QMetaObject>
+#include <QApplication>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -25,6 +27,8 @@
 #include "platform/key_state.h"
 #include "platform/os_info.h"
 #include "platform/qt/canvas.h"
+#include "shell/actions/def_watch.h"
+#include "shell/actions/sounds.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/batch/cmdline.h"
 #include "shell/window/main_window.h"
@@ -156,6 +160,19 @@ void shell_wire(MainWindow* window) {
   g_ui_notify.ask_yes_no = question_box;
   g_batch_host.close_program = close_window;
   g_batch_host.wait_run_end = wait_run_end;
+
+  DefWatchHost& d = g_def_watch_host;
+  d.queue = [](int ms) { QTimer::singleShot(ms, g_window, [] { def_watch_run_queued(); }); };
+  d.modal_active = [] { return QApplication::activeModalWidget() != nullptr; };
+  d.message = message_box;
+  d.sound = [](const char* name) { sound_play(name, 1); };
+  d.title = ui_update_title;
+  d.tool_moved = [] {
+    if (g_run_ui.tool_moved) g_run_ui.tool_moved();
+  };
+  d.repaint_all = redraw_full;
+  // Its own message boxes activate the window again: no check starts from them.
+  d.running = [](bool running) { g_ready = running ? 2 : 1; };
 
   WorkFileHost& w = g_work_file_host;
   w.english = [] { return g_english != 0; };

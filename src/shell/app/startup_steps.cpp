@@ -1,5 +1,6 @@
 #include "shell/app/startup_steps.h"
 
+#include "shell/actions/def_watch.h"
 #include "shell/run/run_sync.h"
 
 // Every step is listed; an empty entry is a module not written yet.
@@ -16,7 +17,7 @@ const StartupSteps g_startup_steps = {
     .palette_create = nullptr,
     .tool_window_create = nullptr,
 
-    .def_reload_changed = nullptr,
+    .def_reload_changed = def_watch_request,
 
     .print_image_free = nullptr,
     .editor_close_at_exit = nullptr,
