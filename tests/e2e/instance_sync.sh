@@ -180,12 +180,25 @@ kill -0 $run || fail "the run did not wait for the marker file"
 [ -s wait.dmf ] && fail "the run saved before the marker was deleted"
 rm go.flag
 wait $run || fail "handed-over run: exit $?"
-kill $WATCH_PID 2> /dev/null
 "$morvex" -X6 -D stock.dmf steps.nc -O steps.dmf 2> /dev/null
 cmp -s wait.dmf steps.dmf || fail "the handed-over run cut another workpiece"
 
+# SIGTERM while the run waits for the outside program ends it as an abort.
+rm -f morvex.log go.flag
+timeout 60 "$morvex" -X6 -C wait.ctl -D stock.dmf wait.nc -O wait.dmf 2> /dev/null &
+run=$!
+pids=($run $WATCH_PID)
+while read -r file <&"${WATCH[0]}"; do [ "$file" = go.flag ] && break; done
+kill -TERM "$(pgrep -P $run -x morvex)"
+wait $run
+status=$?
+[ $status -eq 255 ] || fail "terminated wait: exit $status"
+grep -q "Aborted (SIGTERM)" morvex.log || fail "terminated wait log: $(cat morvex.log)"
+kill $WATCH_PID 2> /dev/null
+
 # A marker that cannot be created (a folder of that name) is reported; the run does not go on as if the
 # outside program had answered.
+rm -f go.flag
 mkdir go.flag
 rm -f morvex.log wait.dmf
 timeout 60 "$morvex" -X6 -C wait.ctl -D stock.dmf wait.nc -O wait.dmf 2> /dev/null

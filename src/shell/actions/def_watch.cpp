@@ -25,8 +25,8 @@ DefWatchHost g_def_watch_host;
 namespace {
 
 constexpr const char* kCaption = "MORVEX2000";
-constexpr int kRetryMs = 300;                       // a blocked or unsettled check looks again after this
-constexpr std::int64_t kSettledNs = 1000000000;     // a file not written for this long has settled
+constexpr int kRetryMs = 300;                    // a blocked or unsettled check looks again after this
+constexpr std::int64_t kSettledNs = 1000000000;  // a file not written for this long has settled
 
 enum class Watched { tool, holder, controller, machine };
 
@@ -56,9 +56,9 @@ constexpr std::array<WatchedFile, 4> kFiles = {{
 
 // What the watch remembers of a file between checks.
 struct FileWatch {
-  bool vanished = false;    // it was read, then disappeared (reported once)
-  bool candidate = false;   // a change was seen whose time and size may still move
-  DefFileStamp seen;        // that change
+  bool vanished = false;   // it was read, then disappeared (reported once)
+  bool candidate = false;  // a change was seen whose time and size may still move
+  DefFileStamp seen;       // that change
 };
 
 struct WatchState {

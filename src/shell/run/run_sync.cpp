@@ -39,7 +39,8 @@ std::uint32_t to_little(std::uint32_t v) {
 
 std::uint64_t to_little64(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::big)
-    v = (std::uint64_t{to_little(static_cast<std::uint32_t>(v))} << 32) | to_little(static_cast<std::uint32_t>(v >> 32));
+    v = (std::uint64_t{to_little(static_cast<std::uint32_t>(v))} << 32) |
+        to_little(static_cast<std::uint32_t>(v >> 32));
   return v;
 }
 
@@ -214,9 +215,10 @@ void run_note(const std::string& text) {
 
 std::string refusal_text(const std::string& name) {
   return ui_text("The shared memory \"", "共有メモリ「") + shared_memory_system_name(name) +
-         ui_text("\" belongs to another user, is a link, is not a memory object or is too small: the "
-                 "instances are not synchronised.",
-                 "」は他のユーザーのもの、リンク、メモリ以外、または小さすぎるため使用しません。同期しません。");
+         ui_text(
+             "\" belongs to another user, is a link, is not a memory object or is too small: the "
+             "instances are not synchronised.",
+             "」は他のユーザーのもの、リンク、メモリ以外、または小さすぎるため使用しません。同期しません。");
 }
 
 std::string g_refusal;  // the block's refusal, reported at every run that would have used it
@@ -443,7 +445,8 @@ bool run_sync_tick_continues() {
     struct stat st {};
     go = ::lstat(r.marker.c_str(), &st) != 0 && errno == ENOENT;
   } else if (r.sync_paused) {
-    go = !sync_usable() || sync_byte_load(block_base(), static_cast<std::size_t>(r.total)) != kSyncControlStop;
+    go =
+        !sync_usable() || sync_byte_load(block_base(), static_cast<std::size_t>(r.total)) != kSyncControlStop;
   }
   if (go) {
     r.wait_kind = 0;
@@ -464,7 +467,8 @@ bool run_sync_go() {
 }
 
 void run_sync_abort_paused() {
-  if (sync_usable()) sync_byte_store(block_base(), static_cast<std::size_t>(g_run_sync.total), kSyncControlAbort);
+  if (sync_usable())
+    sync_byte_store(block_base(), static_cast<std::size_t>(g_run_sync.total), kSyncControlAbort);
   g_run_sync.wait_kind = 0;
   g_run_sync.sync_paused = 0;
   g_run_sync.waited_m_code = 0;

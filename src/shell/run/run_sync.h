@@ -20,13 +20,13 @@
 // little-endian at fixed offsets.
 
 // Layout of the sync block.
-inline constexpr std::size_t kSyncBlockBytes = 9;      // state bytes and control byte, the part peers know
-inline constexpr std::size_t kSyncPidOffset = 16;      // int32 process id per slot (0: none)
-inline constexpr std::size_t kSyncBlockCreated = 48;   // what this program creates
-inline constexpr std::size_t kMapBlockBytes = 120;     // MAPFILE block
-inline constexpr std::size_t kMapStateOffset = 0;      // int32
-inline constexpr std::size_t kMapLineOffset = 4;       // int32
-inline constexpr std::size_t kMapPointOffset = 8;      // 3 x float64
+inline constexpr std::size_t kSyncBlockBytes = 9;     // state bytes and control byte, the part peers know
+inline constexpr std::size_t kSyncPidOffset = 16;     // int32 process id per slot (0: none)
+inline constexpr std::size_t kSyncBlockCreated = 48;  // what this program creates
+inline constexpr std::size_t kMapBlockBytes = 120;    // MAPFILE block
+inline constexpr std::size_t kMapStateOffset = 0;     // int32
+inline constexpr std::size_t kMapLineOffset = 4;      // int32
+inline constexpr std::size_t kMapPointOffset = 8;     // 3 x float64
 
 inline constexpr int kSyncIdle = 0, kSyncReleased = 1, kSyncWaiting = 2, kSyncStopped = 3, kSyncAbsent = 9;
 inline constexpr int kSyncControlNone = 0, kSyncControlStop = 1, kSyncControlAbort = 2;
@@ -71,10 +71,10 @@ struct RunSync {
   int mode = 0;  // 0 none, 1 SYNC, 2 MAPFILE: the mode whose block is open
   int total = 0;
   int slot = 0;
-  bool pids = false;          // the block carries the process ids
+  bool pids = false;           // the block carries the process ids
   unsigned gone_reported = 0;  // slots reported as gone in this run (bit per slot)
-  int wait_kind = 0;          // the paused run waits for: 0 nothing, 1 marker file, 2 MAPFILE release
-  int sync_paused = 0;        // the run paused at the barrier's stop request
+  int wait_kind = 0;           // the paused run waits for: 0 nothing, 1 marker file, 2 MAPFILE release
+  int sync_paused = 0;         // the run paused at the barrier's stop request
   int waited_m_code = 0;
   std::string marker;
 };
