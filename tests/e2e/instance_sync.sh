@@ -4,7 +4,9 @@
 # Arguments: <morvex> <build dir> <source dir> <shared data dir>
 source "$(dirname "$0")/batch_env.bash"
 src=$3
-command -v python3 > /dev/null || { echo "SKIP: python3 is needed to read the shared block"; exit 77; }
+for tool in python3 inotifywait pgrep; do
+  command -v $tool > /dev/null || { echo "SKIP: $tool is needed (scripts/install-deps.sh)"; exit 77; }
+done
 
 name="morvex_e2e_sync_$$"
 shm="/dev/shm/$name"
