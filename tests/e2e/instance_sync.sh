@@ -131,15 +131,28 @@ wait $p1 || fail "instance 1 after the peer died: exit $?"
 grep -q "Synchronised instance 2 has ended" i1/morvex.log || fail "no message of the dead peer: $(cat i1/morvex.log)"
 cmp -s i1/out.dmf alone.dmf || fail "instance 1 cut another workpiece after its peer died"
 
-# 4. A peer that died between two barriers (its slot 0, its process gone) does not hold the other either.
+# 4. A peer that dies between two barriers (its slot at 0, its process gone) does not hold the other either;
+# a slot whose process had gone before the instance started is free again and waited for.
 rm -f "$shm" i1/morvex.log
 block "$shm" create 48
+setpid() { python3 -c "import mmap,os,struct; fd=os.open('$shm',os.O_RDWR); m=mmap.mmap(fd,48); struct.pack_into('<i',m,20,$1)"; }
 sleep 600 &
-dead=$!
-python3 -c "import mmap,os,struct,sys; fd=os.open('$shm',os.O_RDWR); m=mmap.mmap(fd,48); struct.pack_into('<i',m,20,$dead)"
-kill -9 $dead
-wait $dead 2> /dev/null
-(cd i1 && timeout 60 "$morvex" -X6 -I s.ini -D stock.dmf long.nc -O out.dmf 2> /dev/null) || fail "run beside a dead slot: exit $?"
+stale=$!
+kill -9 $stale
+wait $stale 2> /dev/null
+setpid $stale
+block "$shm" set 1 2
+sleep 600 &
+peer=$!
+pids=($peer)
+start 1; p1=$!
+pids=($peer $p1)
+block "$shm" wait 0 2 1 0 || fail "the stale slot was not freed: $(state)"
+kill -0 $p1 || fail "instance 1 did not wait for the freed slot"
+setpid $peer
+kill -9 $peer
+wait $peer 2> /dev/null
+wait $p1 || fail "run beside a dead slot: exit $?"
 grep -q "Synchronised instance 2 has ended" i1/morvex.log || fail "no message of the dead slot: $(cat i1/morvex.log)"
 rm -f "$shm"
 

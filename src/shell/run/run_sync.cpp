@@ -270,7 +270,14 @@ void sync_open_block() {
     r.total = std::min(s.sync_total, kSyncMaxSlots);
     r.slot = std::min(s.sync_slot, r.total - 1);
     r.pids = r.block.size() >= kSyncBlockCreated;
-    // Only the own slot is taken: the others' states and "not taking part" marks stay.
+    // Only the own slot is taken: the others' states and "not taking part" marks stay, except the slots of
+    // processes of an earlier session that have gone: those are free again for the instance that comes.
+    for (int k = 0; r.pids && k < r.total; ++k) {
+      if (k == r.slot || !pid_gone(slot_pid(k))) continue;
+      sync_i32_store(block_base(), kSyncPidOffset + 4 * static_cast<std::size_t>(k), 0);
+      if (sync_byte_load(block_base(), static_cast<std::size_t>(k)) != kSyncAbsent)
+        sync_byte_store(block_base(), static_cast<std::size_t>(k), kSyncIdle);
+    }
     run_sync_setup();
     if (r.pids) sync_i32_store(block_base(), kSyncPidOffset + 4 * static_cast<std::size_t>(r.slot), getpid());
   } else if (s.sync_mode == 2) {
