@@ -291,10 +291,17 @@ void sync_open_block() {
 }
 
 void sync_close_block() {
-  // The process id stays: peers see that this slot's process has gone.
-  g_run_sync.block.close();
-  g_run_sync.block.remove_created();
-  g_run_sync.mode = 0;
+  RunSync& r = g_run_sync;
+  // The process id stays: peers see that this slot's process has gone. A block that live peers still use
+  // stays too, so that an instance started again meets them there.
+  bool peers = false;
+  for (int k = 0; r.mode == 1 && r.pids && k < r.total; ++k) {
+    const std::int32_t pid = slot_pid(k);
+    peers = peers || (k != r.slot && pid > 0 && !pid_gone(pid));
+  }
+  r.block.close();
+  if (!peers) r.block.remove_created();
+  r.mode = 0;
 }
 
 int sync_barrier_wait() {
