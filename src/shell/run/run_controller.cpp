@@ -234,10 +234,11 @@ void end_sequence() {
 
 // Pauses before the pushed-back line: the run returns to the message loop.
 void pause_run() {
-  run_sync_pause_begins();
+  // A run paced block by block through the map block is not redrawn at every block.
+  const bool paced = run_sync_pause_begins();
   update_nc_pane();
-  if (g_run_ui.menus) g_run_ui.menus(true);
-  if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+  if (g_run_ui.menus && !paced) g_run_ui.menus(true);
+  if (g_run_ui.draw_full && !g_no_display && !paced) g_run_ui.draw_full();
   g_run.pause_blink = 0;
   if (g_run.cut_state == kCutCutting) sound("aircut1", 2);
   g_run.cut_state = kCutQuiet;

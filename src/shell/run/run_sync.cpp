@@ -424,12 +424,13 @@ int run_sync_block_boundary(int m_code) {
   return 0;
 }
 
-void run_sync_pause_begins() {
-  if (g_run_sync.wait_kind != 2 || !map_usable()) return;
+bool run_sync_pause_begins() {
+  if (g_run_sync.wait_kind != 2 || !map_usable()) return false;
   void* b = block_base();
   sync_i32_store(b, kMapLineOffset, g_nc_state.motion.line);
   for (int a = 0; a < 3; ++a) sync_f64_store(b, kMapPointOffset + 8 * a, g_nc_state.control_point[a]);
   sync_i32_store(b, kMapStateOffset, 1);
+  return true;
 }
 
 bool run_sync_outside_pause() {

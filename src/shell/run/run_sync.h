@@ -96,8 +96,8 @@ void run_sync_setup();  // set-up of every run: own slot back to 0, a leftover a
 // publication. Returns 0 go on, 1 pause before the next block (the stop request is set), 2 end the run as an
 // abort.
 int run_sync_block_boundary(int m_code);
-// The run has paused: the MAPFILE block is published (state 1, line, control point).
-void run_sync_pause_begins();
+// The run has paused: the MAPFILE block is published (state 1, line, control point). True when it was.
+bool run_sync_pause_begins();
 // A pause that was asked by an outside party (barrier, MAPFILE, marker file), which also stops runs
 // without display.
 bool run_sync_outside_pause();
