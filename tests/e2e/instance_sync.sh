@@ -114,6 +114,24 @@ block "$shm" set 2 2
 cmp -s i1/out.dmf alone.dmf || fail "instance 1 alone cut another workpiece"
 rm -f "$shm"
 
+# SIGTERM while an instance waits at the barrier ends its run as an abort and tells the others (control 2).
+rm -f i1/morvex.log
+block "$shm" create 48
+start 1; p1=$!
+pids=($p1)
+block "$shm" wait 0 2 || fail "instance 1 did not wait for its peer: $(state)"
+kill -TERM "$(pgrep -P $p1 -x morvex)"
+wait $p1
+status=$?
+[ $status -eq 255 ] || fail "terminated at the barrier: exit $status"
+grep -q "Aborted (SIGTERM)" i1/morvex.log || fail "terminated at the barrier: $(cat i1/morvex.log)"
+[ "$(state)" = "2 0 2" ] || fail "the terminated instance did not tell the others: $(state)"
+rm -f "$shm"
+# SYNC TOTAL 0 is no sync at all: no block, no wait.
+printf '[Sync]\nSYNC MODE=SYNC\nSHARE NAME=%s\nSYNC TOTAL=0\n' "$name" > i1/off.ini
+(cd i1 && timeout 60 "$morvex" -X6 -I off.ini -D stock.dmf long.nc -O out.dmf 2> /dev/null) || fail "SYNC TOTAL 0: exit $?"
+[ -e "$shm" ] && fail "SYNC TOTAL 0 made a block"
+
 # 3. SIGKILL of one instance in the middle: the other ends its run with a message, it does not hang.
 for n in 1 2; do rm -f "i$n/morvex.log" "i$n/out.dmf"; done
 block "$shm" create 48
