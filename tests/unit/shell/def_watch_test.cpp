@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "common/def_stamp.h"
 #include "common/language.h"
+#include "common/message_pump.h"
 #include "common/paths.h"
 #include "common/settings.h"
 #include "common/tool_tables.h"
@@ -145,24 +147,39 @@ TEST_F(DefWatchTest, FileStillBeingWrittenIsReadOnceSettled) {
   EXPECT_EQ(g_def_file_stamps.ttl.size, static_cast<std::int64_t>(fs::file_size(tool_)));
 }
 
-TEST_F(DefWatchTest, NoReadWhileARunIsActiveButAfterIt) {
+TEST_F(DefWatchTest, NoReadWhileARunALongLoopOrAModalDialogIsActiveButAfterIt) {
   activate();
-  messages_.clear();
-  save_tool("; during the run\n");
-  set_written(-5);
-  g_run.mode = RunMode::real;
-  g_nc_state.in.run_paused = 1;
-  def_watch_request();
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(queued_.size(), 1u);
-    queued_.erase(queued_.begin());
-    def_watch_run_queued();
+  bool modal = false;
+  g_def_watch_host.modal_active = [&modal] { return modal; };
+  for (const char* blocker : {"run", "long loop", "modal dialog"}) {
+    SCOPED_TRACE(blocker);
+    messages_.clear();
+    save_tool("; saved during a " + std::string(blocker) + "\n");
+    set_written(-5);
+    {
+      std::optional<UiLongLoop> loop;
+      if (std::string(blocker) == "run") {
+        g_run.mode = RunMode::real;
+        g_nc_state.in.run_paused = 1;
+      } else if (std::string(blocker) == "long loop") {
+        loop.emplace();
+      } else {
+        modal = true;
+      }
+      def_watch_request();
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(queued_.size(), 1u) << "looked at again later";
+        queued_.erase(queued_.begin());
+        def_watch_run_queued();
+      }
+      EXPECT_TRUE(messages_.empty());
+      run_reset();
+      g_nc_state.in.run_paused = 0;
+      modal = false;
+    }
+    run_queue();
+    EXPECT_EQ(messages_, (std::vector<std::string>{kToolChanged}));
   }
-  EXPECT_TRUE(messages_.empty());
-  run_reset();
-  g_nc_state.in.run_paused = 0;
-  run_queue();
-  EXPECT_EQ(messages_, (std::vector<std::string>{kToolChanged}));
 }
 
 TEST_F(DefWatchTest, VanishedFileIsReportedOnceAndItsTablesStay) {
