@@ -229,7 +229,7 @@ MeasureClick view_measure_click(int mode, int x, int y, void (*sound)(const char
     if (mode == 1) ++t.count;
   } else {
     g_watch_cell.index = k;
-    g_watch_cell.has_height = 1;
+    g_watch_cell.has_height = mode == 8 ? 1 : 0;
     g_watch_cell.height = g.z[k];
   }
   t.last_ix = ix;
