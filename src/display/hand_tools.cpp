@@ -93,7 +93,7 @@ int work_hand_tool_stroke(int x, int y, double height_change, double width, int 
   const int px = type == kHandGrinder && last_joined() ? t.last_ix : ix;
   const int py = type == kHandGrinder && last_joined() ? t.last_iy : iy;
   const float change = static_cast<float>(height_change);
-  const int pen = type == kHandWelding ? g_settings.welding_pen
+  const int pen = type == kHandWelding   ? g_settings.welding_pen
                   : type == kHandGrinder ? g_settings.grinder_pen
                                          : g_settings.paper_pen;
   int changed = 0;
@@ -111,7 +111,8 @@ int work_hand_tool_stroke(int x, int y, double height_change, double width, int 
         play("grinder2", 2);
       }
     }
-    const double z = type == kHandGrinder && g_grinder_level != kGrinderUnset ? g_grinder_level : here + change;
+    const double z =
+        type == kHandGrinder && g_grinder_level != kGrinderUnset ? g_grinder_level : here + change;
     record_point(sx, sy, z);
     g.work_state = 2;
     g_dirty_rect.clear();
@@ -122,7 +123,8 @@ int work_hand_tool_stroke(int x, int y, double height_change, double width, int 
     for (int cy = y0; cy <= y1; ++cy) {
       for (int cx = x0; cx <= x1; ++cx) {
         const int dx = cx - sx, dy = cy - sy;
-        if (type == kHandWelding && (static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * g.pitch2 > rho)
+        if (type == kHandWelding &&
+            (static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) * g.pitch2 > rho)
           continue;
         const std::int64_t i = g.index(cx, cy);
         float& h = g.z[i];
@@ -160,7 +162,8 @@ int work_hand_tool_stroke(int x, int y, double height_change, double width, int 
 
 int paint_stroke_point(int x, int y, double width, int mode, bool stroke_active) {
   WorkGrid& g = g_work_grid;
-  if (g.work_state == 0 || !g.z || !g.attr || width == 0.0 || !std::isfinite(width) || !(g.pitch > 0.0)) return 0;
+  if (g.work_state == 0 || !g.z || !g.attr || width == 0.0 || !std::isfinite(width) || !(g.pitch > 0.0))
+    return 0;
   int ix = -1, iy = 0;
   if (!view_pick_at(x, y, &ix, &iy)) {
     stroke_points_break();

@@ -11,7 +11,7 @@ struct StrokePointList {
   float points[kStrokePointCapacity][3] = {};
   std::uint8_t joined[kStrokePointCapacity] = {};  // 1: the stroke goes on to the next point
   int count = 0;
-  double last[3] = {0, 0, 0};  // the last point recorded (work coordinates)
+  double last[3] = {0, 0, 0};      // the last point recorded (work coordinates)
   int last_ix = -1, last_iy = -1;  // its grid point, -1 after a restart
 };
 extern StrokePointList g_track_points;

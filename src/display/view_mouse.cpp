@@ -230,7 +230,8 @@ bool view_zoom_box_apply(int x0, int y0, int x1, int y1) {
   const ViewState& v = g_view_state;
   const int view_w = v.rect_right - v.rect_left, view_h = v.rect_bottom - v.rect_top;
   if (view_w <= 0 || view_h <= 0) return false;
-  const double ratio = view_w / w < view_h / h ? static_cast<double>(view_w) / w : static_cast<double>(view_h) / h;
+  const double ratio =
+      view_w / w < view_h / h ? static_cast<double>(view_w) / w : static_cast<double>(view_h) / h;
   g_view_projection.zoom = view_sane_zoom(g_view_projection.zoom * ratio);
   g_view_state.motion |= kViewZoomedIn;
   view_set_display_step(1);

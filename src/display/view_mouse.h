@@ -10,11 +10,11 @@
 enum ViewDragMode : int { kDragRotate = 11, kDragZoom = 12, kDragPan = 13, kDragLight = 14 };
 
 struct ViewMouseState {
-  int pos_x = 0, pos_y = 0;      // g_mouse_pos: the last mouse point a step measured from
+  int pos_x = 0, pos_y = 0;       // g_mouse_pos: the last mouse point a step measured from
   std::int64_t last_move_ms = 0;  // time of the last rotation or light step; 0 after a zoom or pan step
-  int spin_step = 0;             // signed 2.5-degree steps of the last rotation or light step
-  int spin_axis = 1;             // 1 azimuth, 2 tilt or light elevation
-  int wheel_rest = 0;            // wheel delta not yet worth a step (fine-resolution wheels)
+  int spin_step = 0;              // signed 2.5-degree steps of the last rotation or light step
+  int spin_axis = 1;              // 1 azimuth, 2 tilt or light elevation
+  int wheel_rest = 0;             // wheel delta not yet worth a step (fine-resolution wheels)
 };
 extern ViewMouseState g_view_mouse;
 

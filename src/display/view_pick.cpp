@@ -48,7 +48,8 @@ bool view_pick_cell(int x, int y, int* ix, int* iy) {
     if (x < min_x || x > max_x || y < min_y || y > max_y) return;
     long long best = -1;
     for (int k = 0; k < 4; ++k) {
-      const long long d = std::llabs(static_cast<long long>(sx[k]) - x) + std::llabs(static_cast<long long>(sy[k]) - y);
+      const long long d =
+          std::llabs(static_cast<long long>(sx[k]) - x) + std::llabs(static_cast<long long>(sy[k]) - y);
       if (best < 0 || d < best) {
         best = d;
         *ix = corner[k][0];
@@ -105,8 +106,8 @@ double geom_circle_radius3(const float p1[3], const float p2[3], const double p3
   const double w[3] = {p3[0] - b[0], p3[1] - b[1], p3[2] - b[2]};
   // Normal of the plane through the points.
   const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-  const double spread = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
-                        std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  const double spread =
+      std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
   const double n_len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   // On a line (relative to the points' spread, so that the test does not depend on the units).
   if (!(spread > 0.0) || !(n_len > 1e-9 * spread)) return kRadiusLine;
@@ -116,7 +117,8 @@ double geom_circle_radius3(const float p1[3], const float p2[3], const double p3
                        (u[0] * (a[0] + b[0]) + u[1] * (a[1] + b[1]) + u[2] * (a[2] + b[2])) / 2.0,
                        (w[0] * (b[0] + p3[0]) + w[1] * (b[1] + p3[1]) + w[2] * (b[2] + p3[2])) / 2.0};
   auto det = [](const double q[3][3]) {
-    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
+           q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
            q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
   };
   const double d = det(m);
@@ -158,13 +160,15 @@ void curvature_at(int ix, int iy) {
     g_measure.radius_x = kRadiusFlat;
   } else {
     const double z = g.z[g.index(i, j)];
-    g_measure.radius_x = view_curvature_radius(g.z[g.index(i - 1, j)] - z, g.z[g.index(i + 1, j)] - z, g.pitch);
+    g_measure.radius_x =
+        view_curvature_radius(g.z[g.index(i - 1, j)] - z, g.z[g.index(i + 1, j)] - z, g.pitch);
   }
   if (g.ny < 3) {
     g_measure.radius_y = kRadiusFlat;
   } else {
     const double z = g.z[g.index(i, j)];
-    g_measure.radius_y = view_curvature_radius(g.z[g.index(i, j - 1)] - z, g.z[g.index(i, j + 1)] - z, g.pitch);
+    g_measure.radius_y =
+        view_curvature_radius(g.z[g.index(i, j - 1)] - z, g.z[g.index(i, j + 1)] - z, g.pitch);
   }
 }
 
@@ -202,10 +206,9 @@ MeasureClick view_measure_click(int mode, int x, int y, void (*sound)(const char
   if (sound && mode == 1) sound("workset");
   if (mode == 1) {
     curvature_at(ix, iy);
-    g_measure.radius_3pt =
-        t.count >= 2 && t.count <= kStrokePointCapacity
-            ? geom_circle_radius3(t.points[t.count - 2], t.points[t.count - 1], p)
-            : 0.0;
+    g_measure.radius_3pt = t.count >= 2 && t.count <= kStrokePointCapacity
+                               ? geom_circle_radius3(t.points[t.count - 2], t.points[t.count - 1], p)
+                               : 0.0;
   }
   if (stroke_points_full()) {
     stroke_points_clear();

@@ -9,10 +9,10 @@ struct StrokePointList;
 // integers of least input increments (trunc(mm * "UNIT")).
 
 struct StrokeNcInput {
-  int unit = 1000;                       // "UNIT"
-  char eor = ' ';                        // "EOR", blank none
+  int unit = 1000;                      // "UNIT"
+  char eor = ' ';                       // "EOR", blank none
   double control_point[3] = {0, 0, 0};  // the start position (work coordinates)
-  double stock_top = -1e300;             // the stock's top Z (work coordinates); the retract stays above it
+  double stock_top = -1e300;            // the stock's top Z (work coordinates); the retract stays above it
 };
 
 enum class StrokeNcResult { written, no_points, out_of_range, write_failed };

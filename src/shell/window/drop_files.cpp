@@ -94,7 +94,8 @@ void drop_files_handle(const std::vector<std::string>& dropped, bool ctrl) {
     if (g_drop_host.sound) g_drop_host.sound("workset");
   }
   NcSelection& sel = g_nc_selection;
-  if (const std::string* n = first([](const std::string& s) { return model_extension(s) || loader_extension(s); })) {
+  if (const std::string* n =
+          first([](const std::string& s) { return model_extension(s) || loader_extension(s); })) {
     if (ctrl && model_extension(*n)) {
       if (g_work_grid.work_state != 0) {
         const std::string old = g_work_file.basic_model_path;

@@ -14,8 +14,8 @@ extern int g_drop_pending;
 
 // What the drop needs besides the commands; unset entries are skipped.
 struct DropHost {
-  std::function<void()> redraw;                  // reprojection and full redraw (after a colour scheme)
-  std::function<void(const char* name)> sound;   // "workset" after a colour scheme
+  std::function<void()> redraw;                 // reprojection and full redraw (after a colour scheme)
+  std::function<void(const char* name)> sound;  // "workset" after a colour scheme
 };
 extern DropHost g_drop_host;
 

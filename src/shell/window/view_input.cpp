@@ -274,12 +274,16 @@ int default_popup(int x, int y) {
     const char* ja;
   };
   static const Item items[] = {
-      {kCmdMouseRotate, "Rotate view", "視点回転"},   {kCmdMouseLight, "Light direction", "光源方向"},
-      {kCmdMouseMeasure, "Measure", "計測"},          {kCmdMouseLineSearch, "NC line search", "NC行検索"},
+      {kCmdMouseRotate, "Rotate view", "視点回転"},
+      {kCmdMouseLight, "Light direction", "光源方向"},
+      {kCmdMouseMeasure, "Measure", "計測"},
+      {kCmdMouseLineSearch, "NC line search", "NC行検索"},
       {kCmdMouseHeightPickStop, "Height pick (height cut)", "高さ監視(高さ)"},
       {kCmdMouseHeightPickAny, "Height pick (any cut)", "高さ監視(切削)"},
-      {kCmdMouseWelding, "Welding", "溶接"},          {kCmdMouseGrinder, "Grinder", "グラインダ"},
-      {kCmdMouseSander, "Sander", "サンダー"},        {kCmdMouseBrush, "Brush", "ハケ"},
+      {kCmdMouseWelding, "Welding", "溶接"},
+      {kCmdMouseGrinder, "Grinder", "グラインダ"},
+      {kCmdMouseSander, "Sander", "サンダー"},
+      {kCmdMouseBrush, "Brush", "ハケ"},
       {kCmdMouseSpatula, "Spatula", "ヘラ"},
   };
   for (const Item& it : items) {
@@ -732,10 +736,12 @@ void view_input_install(MainWindow* window) {
   g_hand_tool_hooks.redraw = partial_redraw;
   g_hand_tool_hooks.point_recorded = show_measure;
   g_drop_host.redraw = view_input_full_render;
-  const int popup_ids[] = {kCmdMouseHeightPickStop, kCmdMouseHeightPickAny, kCmdMouseMeasure, kCmdMouseWelding,
-                           kCmdMouseGrinder,        kCmdMouseSander,        kCmdMouseLineSearch, kCmdMouseBrush,
-                           kCmdMouseSpatula,        kCmdMouseRotate,        kCmdMouseLight};
+  const int popup_ids[] = {kCmdMouseHeightPickStop, kCmdMouseHeightPickAny, kCmdMouseMeasure,
+                           kCmdMouseWelding,        kCmdMouseGrinder,       kCmdMouseSander,
+                           kCmdMouseLineSearch,     kCmdMouseBrush,         kCmdMouseSpatula,
+                           kCmdMouseRotate,         kCmdMouseLight};
   for (int id : popup_ids)
-    command_register(id, [](int cmd, std::intptr_t) { view_input_popup_command(cmd, g_key_state.ctrl_held != 0); });
+    command_register(
+        id, [](int cmd, std::intptr_t) { view_input_popup_command(cmd, g_key_state.ctrl_held != 0); });
   g_drop_host.sound = sound_once;
 }

@@ -164,7 +164,9 @@ void difference_key(int side) {
   ImageCanvas surface(g_main_window->back_buffer());
   const ViewState& v = g_view_state;
   diff_draw_gap(surface, CanvasRect{v.rect_left, v.rect_top, v.rect_right, v.rect_bottom},
-                state == 1 ? 0 : state == 2 ? 1 : -1);
+                state == 1   ? 0
+                : state == 2 ? 1
+                             : -1);
   view_input_restore();
 }
 
@@ -409,7 +411,8 @@ bool view_key_down(const KeyPress& k) {
                                      : path_join(g_app_paths.program_dir, name);
         open_with(g_settings.def_editor, full);
       } else {
-        if (!g_tool_tables.default_atl_path.empty()) open_with(g_settings.ttl_editor, g_tool_tables.default_atl_path);
+        if (!g_tool_tables.default_atl_path.empty())
+          open_with(g_settings.ttl_editor, g_tool_tables.default_atl_path);
         open_with(g_settings.ttl_editor, g_tool_tables.ttl_path);
       }
       return true;
@@ -423,7 +426,9 @@ bool view_key_down(const KeyPress& k) {
     case Qt::Key_F6:
     case Qt::Key_F7:
       if (nc_selected())
-        main_command_post(key == Qt::Key_F5 ? kCmdRunResult : key == Qt::Key_F6 ? kCmdRunTipPath : kCmdRunFastResult);
+        main_command_post(key == Qt::Key_F5   ? kCmdRunResult
+                          : key == Qt::Key_F6 ? kCmdRunTipPath
+                                              : kCmdRunFastResult);
       return true;
     case Qt::Key_F8:
     case Qt::Key_F9: {

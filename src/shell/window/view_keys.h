@@ -14,8 +14,8 @@ struct KeyPress {
 };
 
 struct KeyState {
-  int ctrl_held = 0;  // g_ctrl_held
-  int difference_state = 0;  // 0 off, 1 both sides, 2 plus, 3 minus
+  int ctrl_held = 0;          // g_ctrl_held
+  int difference_state = 0;   // 0 off, 1 both sides, 2 plus, 3 minus
   int difference_result = 0;  // result of the last temporary drawing
   double prev_control_point[3] = {0, 0, 0};
   std::string last_quick_image;  // the last file the quick image wrote

@@ -84,5 +84,6 @@ void overlay_gap(QImage& surface, const double point[3], const DiffMeasure& d) {
   p.setPen(QPen(d.gap > 0.0 ? QColor(0, 160, 255) : QColor(255, 0, 160), 1));
   const QPoint here = project(point[0], point[1], point[2]);
   p.drawLine(here, project(d.model_point[0], d.model_point[1], d.model_point[2]));
-  if (d.distance != 0.0) p.drawLine(here, project(d.nearest_point[0], d.nearest_point[1], d.nearest_point[2]));
+  if (d.distance != 0.0)
+    p.drawLine(here, project(d.nearest_point[0], d.nearest_point[1], d.nearest_point[2]));
 }
