@@ -38,7 +38,7 @@
 #include "shell/window/main_window.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/view_keys.h"
-#include "shell/window/view_overlays.h"
+#include "shell/window/drag_figures.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_difference.h"
 #include "workpiece/work_grid.h"

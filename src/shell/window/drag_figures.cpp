@@ -1,4 +1,4 @@
-#include "shell/window/view_overlays.h"
+#include "shell/window/drag_figures.h"
 
 #include <QPainter>
 #include <QPen>
