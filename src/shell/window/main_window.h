@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow {
   // Copies the part r (client pixels) of the back buffer to the screen at once, without the paint steps (the
   // run's partial redraw).
   void present(const QRect& r);
+  // Shows the part r of the client picture as it stands (what was drawn onto it outside a paint).
+  void show_surface(const QRect& r);
 
   // The normal (restored) rectangle and the show command (1 normal, 2 minimised, 3 maximised).
   WindowPlacement placement() const;
