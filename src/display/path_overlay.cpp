@@ -162,6 +162,7 @@ CanvasRect view_draw_move_path(Canvas& w, const CanvasPen& feed, const CanvasPen
 
 void view_draw_origin_axes(Canvas& w) {
   if (g_render_options.no_display || g_work_grid.work_state == 0 || !g_path_overlay.show_axes) return;
+  g_drawn_any = false;
   const DisplayPens& pens = g_display_pens;
   const double* go = g_work_grid.work_min;
   const double* wo = g_nc_state.work_origin;
@@ -177,6 +178,11 @@ void view_draw_origin_axes(Canvas& w) {
   w.line({s.x - 2, s.y}, {s.x + 3, s.y}, pens.red);
   w.line({s.x, s.y - 2}, {s.x, s.y + 3}, pens.red);
   w.clear_clip();
+  if (g_drawn_any) {
+    const CanvasRect& d = g_path_overlay.drawn;
+    g_path_overlay.drawn = {std::min(d.left, g_drawn.left), std::min(d.top, g_drawn.top),
+                            std::max(d.right, g_drawn.right), std::max(d.bottom, g_drawn.bottom)};
+  }
 }
 
 void view_draw_axis_icon(Canvas& w) {
@@ -186,6 +192,7 @@ void view_draw_axis_icon(Canvas& w) {
   const int ox = kPanelWidth + 40;
   const int oy = std::max(g_panel_layout.background.bottom, g_view_state.rect_bottom) - 40;
   o.icon_origin = {ox, oy};
+  o.drawn = {ox - 45, oy - 45, ox + 45, oy + 45};
   const double ca = v.trig[0], sa = v.trig[1], cb = v.trig[2], sb = -v.trig[3];
   o.icon_end[0] = {ox + int(30 * ca), oy - int(30 * sa * cb)};
   o.icon_end[1] = {ox - int(30 * sa), oy - int(30 * ca * cb)};

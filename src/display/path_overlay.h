@@ -16,6 +16,8 @@ struct PathOverlay {
   CanvasPoint icon_end[3] = {};
   // The work origin's screen point as last drawn (the mouse's origin note looks at it).
   CanvasPoint work_origin{0, 0};
+  // The area the icon and the origin axes covered when last drawn (empty before).
+  CanvasRect drawn{0, 0, 0, 0};
 };
 extern PathOverlay g_path_overlay;
 

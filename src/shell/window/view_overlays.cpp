@@ -17,7 +17,10 @@
 #include "shell/window/main_window.h"
 #include "shell/window/panel_refresh.h"
 #include "shell/window/tool_window.h"
+#include "shell/window/tool_window_model.h"
 #include "workpiece/work_grid.h"
+
+void tool_window_create();
 
 namespace {
 
@@ -80,6 +83,20 @@ void panel_part(int part) {
   });
 }
 
+bool meets(const CanvasRect& a, const CanvasRect& b) {
+  return !a.empty() && !b.empty() && a.left < b.right && b.left < a.right && a.top < b.bottom &&
+         b.top < a.bottom;
+}
+
+// A copy from the back buffer over the axis icon or the origin axes draws them again.
+void touch_up_icon(const CanvasRect& r) {
+  if (!meets(r, g_path_overlay.drawn)) return;
+  draw_on_window([](Canvas& c) {
+    view_draw_axis_icon(c);
+    return g_path_overlay.drawn;
+  });
+}
+
 void paint(QImage& back, QImage& surface) {
   ImageCanvas c(surface);
   c.set_font(g_window->status_font());
@@ -98,6 +115,10 @@ void paint(QImage& back, QImage& surface) {
 void tool_moved() {
   draw_on_window([](Canvas& c) {
     CanvasRect r = view_move_tool(c, g_window->back_buffer(), g_nc_state.control_point);
+    if (meets(r, g_path_overlay.drawn)) {
+      view_draw_axis_icon(c);
+      r = unite(r, g_path_overlay.drawn);
+    }
     if (run_mode_follows_steps(g_run.mode) || g_run.mode == RunMode::idle) {
       panel_show_axes(c, 1);
       r = unite(r, axis_cells_rect());
@@ -147,6 +168,7 @@ void view_overlay_present(MainWindow* window, const CanvasRect& r) {
     return;
   }
   window->present(to_qrect(r));
+  touch_up_icon(r);
 }
 
 void view_overlays_install(MainWindow* window) {
@@ -163,5 +185,9 @@ void view_overlays_install(MainWindow* window) {
   g_run_ui.tool_moved = tool_moved;
   g_run_ui.draw_path = draw_path;
   g_run_ui.nc_pane = nc_pane;
-  g_ttl_read_hook = [] { tool_window_refresh(); };
+  g_ttl_read_hook = [] {
+    tool_window_state_reset();
+    tool_window_refresh();
+  };
+  tool_window_create();
 }
