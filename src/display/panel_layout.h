@@ -40,16 +40,14 @@ enum PanelCellId : int {
 };
 
 // Measured-data rows.
-enum PanelMeasureRow : int {
-  kMeasureHeader = 0,
-  kMeasureCount = 1,
-  kMeasurePointX = 2,  // 2..4 the last recorded point X, Y, Z
-  kMeasureDeltaX = 5,  // 5..7 Delta-X, -Y, -Z
-  kMeasureDistance = 8,
-  kMeasureRadiusX = 9,
-  kMeasureRadiusY = 10,
-  kMeasureRadius3 = 11,
-};
+inline constexpr int kMeasureHeader = 0;
+inline constexpr int kMeasureCount = 1;
+inline constexpr int kMeasurePointX = 2;  // 2..4 the last recorded point X, Y, Z
+inline constexpr int kMeasureDeltaX = 5;  // 5..7 Delta-X, -Y, -Z
+inline constexpr int kMeasureDistance = 8;
+inline constexpr int kMeasureRadiusX = 9;
+inline constexpr int kMeasureRadiusY = 10;
+inline constexpr int kMeasureRadius3 = 11;
 
 struct PanelLayout {
   CanvasRect cell[kPanelCellCount];

@@ -461,6 +461,7 @@ void block_loop(bool continuation) {
         r.abort = 1;
         return end_sequence();
       }
+      if (moves && g_run_ui.draw_path && !g_no_display) g_run_ui.draw_path();
       if (moves && run_mode_path_only(r.mode)) {
         std::copy(m.move_end, m.move_end + 3, nc.control_point);
         moves = false;

@@ -193,6 +193,15 @@ void MainWindow::present(const QRect& r, const std::function<void(QImage& surfac
   view_->copy_only_ = false;
 }
 
+void MainWindow::show_surface(const QRect& r) {
+  if (no_display_ || !isVisible() || isMinimized()) return;
+  const QRect part = r.intersected(surface_.rect());
+  if (part.isEmpty()) return;
+  view_->copy_only_ = true;
+  view_->repaint(part);
+  view_->copy_only_ = false;
+}
+
 void MainWindow::handle_first_size() {
   client_resized(view_->width(), view_->height());
 }

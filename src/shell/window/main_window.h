@@ -81,6 +81,8 @@ class MainWindow : public QMainWindow {
   void present(const QRect& r);
   // The same, then draw(surface) paints over the copy before it goes to the screen (drag figures).
   void present(const QRect& r, const std::function<void(QImage& surface)>& draw);
+  // Shows the part r of the client picture as it stands (what was drawn onto it outside a paint).
+  void show_surface(const QRect& r);
 
   // The normal (restored) rectangle and the show command (1 normal, 2 minimised, 3 maximised).
   WindowPlacement placement() const;
