@@ -36,6 +36,7 @@
 #include "shell/run/run_controller.h"
 #include "shell/window/drop_files.h"
 #include "shell/window/main_window.h"
+#include "shell/window/panel_buttons.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/view_keys.h"
 #include "shell/window/drag_figures.h"
@@ -736,6 +737,7 @@ void view_input_install(MainWindow* window) {
   g_hand_tool_hooks.redraw = partial_redraw;
   g_hand_tool_hooks.point_recorded = show_measure;
   g_drop_host.redraw = view_input_full_render;
+  panel_buttons_install();
   const int popup_ids[] = {kCmdMouseHeightPickStop, kCmdMouseHeightPickAny, kCmdMouseMeasure,
                            kCmdMouseWelding,        kCmdMouseGrinder,       kCmdMouseSander,
                            kCmdMouseLineSearch,     kCmdMouseBrush,         kCmdMouseSpatula,

@@ -33,6 +33,7 @@
 #include "shell/commands/command_dispatch.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_gate.h"
+#include "shell/window/editor_launch.h"
 #include "shell/window/main_window.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
@@ -55,16 +56,6 @@ bool nc_selected() {
 
 bool is_key(const KeyPress& k, char c) {
   return k.key == c;
-}
-
-// Opens a file with a configured editor: the editor's own arguments split first, the file the last one.
-void open_with(const std::string& editor, const std::string& file) {
-  if (file.empty()) return;
-  std::vector<std::string> argv = launch_split_arguments(editor.empty() ? g_settings.exec_program : editor);
-  if (argv.empty()) return;
-  argv.push_back(file);
-  std::string error;
-  if (!ui_services().start_program(argv, &error) && !error.empty()) ui_message(error, argv.front());
 }
 
 // The picked grid point at the mouse, or the world point.
@@ -396,7 +387,7 @@ bool view_key_down(const KeyPress& k) {
         ui_message(ui_text("Please reboot MORVEX for reflection of setting after edit",
                            "編集後、設定を反映するにはMORVEXを再起動して下さい。"),
                    ui_text("Editing INI-FILE", "初期設定ファイルの編集"));
-        open_with(g_settings.ini_editor, g_ini_path);
+        open_with_editor(g_settings.ini_editor, g_ini_path);
       } else if (!g_settings.help_path.empty()) {
         std::string error;
         ui_services().open_default(g_settings.help_path, &error);
@@ -409,18 +400,18 @@ bool view_key_down(const KeyPress& k) {
         const std::string full = std::filesystem::exists(name, ec)
                                      ? std::filesystem::absolute(name, ec).string()
                                      : path_join(g_app_paths.program_dir, name);
-        open_with(g_settings.def_editor, full);
+        open_with_editor(g_settings.def_editor, full);
       } else {
         if (!g_tool_tables.default_atl_path.empty())
-          open_with(g_settings.ttl_editor, g_tool_tables.default_atl_path);
-        open_with(g_settings.ttl_editor, g_tool_tables.ttl_path);
+          open_with_editor(g_settings.ttl_editor, g_tool_tables.default_atl_path);
+        open_with_editor(g_settings.ttl_editor, g_tool_tables.ttl_path);
       }
       return true;
     case Qt::Key_F3:
-      open_with(g_settings.ctl_editor, g_controller.path);
+      open_with_editor(g_settings.ctl_editor, g_controller.path);
       return true;
     case Qt::Key_F4:
-      open_with(g_settings.mtl_editor, g_machine.path);
+      open_with_editor(g_settings.mtl_editor, g_machine.path);
       return true;
     case Qt::Key_F5:
     case Qt::Key_F6:
