@@ -177,6 +177,7 @@ void line_search(int x, int y) {
   set_cursor(Qt::CrossCursor);
   if (!g_work_grid.basic_z && !g_work_file.basic_model_path.empty()) work_load_basic_model();
   const MeasureClick c = view_measure_click(kModeLineSearch, x, y, sound_once);
+  if (c.picked) show_measure();
   const NcSelection& sel = g_nc_selection;
   if (sel.selected == 0 || sel.path.empty()) return;
   const int line = c.picked ? c.line : kNoJumpLine;
