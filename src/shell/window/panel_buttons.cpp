@@ -58,7 +58,8 @@ void panel_button_press(int cell) {
   } else if (cell == kCellGet || cell == kCellPut) {
     // The offset exchange rewrites the offsets: only with its plug-in, and never under a paused run.
     if (run_active()) return;
-    if ((cell == kCellGet && !g_panel_state.offset_get) || (cell == kCellPut && !g_panel_state.offset_put)) return;
+    if ((cell == kCellGet && !g_panel_state.offset_get) || (cell == kCellPut && !g_panel_state.offset_put))
+      return;
   } else if (cell == kCellStopNone) {
     stop_cell(0);
   } else if (cell == kCellStopM01) {
