@@ -25,6 +25,7 @@
 #include "shell/app/program_state.h"
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_dispatch.h"
+#include "shell/window/drop_files.h"
 #include "shell/window/main_window.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
@@ -389,6 +390,45 @@ class ViewInputTest : public QObject {
     QVERIFY(!g_nc_selection.drop_with_work);
     QVERIFY(!g_nc_selection.drop_pending);
     std::remove(nc.c_str());
+  }
+
+  void dropEdgeCases() {
+    std::vector<std::string> seen;
+    main_command(0);
+    auto record = [&](const char* what, const std::string* name) {
+      return [&seen, what, name](int, std::intptr_t) { seen.push_back(std::string(what) + " " + *name); };
+    };
+    command_register(kCmdMachineFile, record("mtl", &g_batch.machine_file));
+    command_register(kCmdBasicModel, record("basic", &g_work_file.basic_model_path));
+    command_register(kCmdNcSelect, record("nc", &g_nc_selection.path));
+    const QString dir = QDir::tempPath();
+    const std::string link = (dir + "/view-input-machine.lnk").toStdString();
+    std::remove(link.c_str());
+    QVERIFY(QFile::link(dir + "/m.mtl", QString::fromStdString(link)));
+    // Ctrl with an STL and no workpiece: nothing; a shortcut to a machine file is the machine file; of two
+    // programs only the first; a shortcut that cannot be resolved is skipped.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir + "/a.stl"), QUrl::fromLocalFile(QString::fromStdString(link)),
+                  QUrl::fromLocalFile(dir + "/broken.lnk"), QUrl::fromLocalFile(dir + "/one.nc"),
+                  QUrl::fromLocalFile(dir + "/two.nc")});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w_->view_widget(), &enter);
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &mime, Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(w_->view_widget(), &drop);
+    std::remove(link.c_str());
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(seen[0]), "mtl " + dir + "/m.mtl");
+    QCOMPARE(QString::fromStdString(seen[1]), "nc " + dir + "/one.nc");
+    // A program dropped while a run is active is refused: the selection keeps its program, no flag stays.
+    seen.clear();
+    g_nc_selection.path = "/kept.nc";
+    g_run.mode = RunMode::real;
+    drop_files_handle({(dir + "/three.nc").toStdString()}, false);
+    g_run.mode = RunMode::idle;
+    QVERIFY(seen.empty());
+    QCOMPARE(g_nc_selection.path, std::string("/kept.nc"));
+    QVERIFY(!g_nc_selection.drop_pending);
+    QCOMPARE(g_drop_pending, 0);
   }
 
   void aWorkpieceThatFailsToLoadLeavesTheQuestion() {

@@ -76,17 +76,19 @@ void drop_files_handle(const std::vector<std::string>& dropped, bool ctrl) {
       if (match(n)) return &n;
     return nullptr;
   };
-  if (const std::string* n = first([](const std::string& s) { return ends_with(s, ".MTL"); })) {
-    g_batch.machine_file = *n;
-    send(kCmdMachineFile);
-  }
-  if (const std::string* n = first([](const std::string& s) { return ends_with(s, ".CTL"); })) {
-    g_batch.controller_file = *n;
-    send(kCmdControllerFile);
-  }
-  if (const std::string* n = first([](const std::string& s) { return ends_with(s, ".TTL"); })) {
-    g_batch.tool_file = *n;
-    send(kCmdToolFile);
+  // The definitions first: machine, controller, tool file.
+  const struct {
+    const char* ext;
+    std::string* name;
+    int command;
+  } definitions[] = {{".MTL", &g_batch.machine_file, kCmdMachineFile},
+                     {".CTL", &g_batch.controller_file, kCmdControllerFile},
+                     {".TTL", &g_batch.tool_file, kCmdToolFile}};
+  for (const auto& d : definitions) {
+    if (const std::string* n = first([&](const std::string& s) { return ends_with(s, d.ext); })) {
+      *d.name = *n;
+      send(d.command);
+    }
   }
   if (const std::string* n = first([](const std::string& s) { return ends_with(s, ".CTC"); })) {
     if (color_read_file(*n)) colors_apply();
