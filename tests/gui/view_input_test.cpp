@@ -225,6 +225,24 @@ class ViewInputTest : public QObject {
     QCOMPARE(g_mouse_input.wheel_pending, 0);
   }
 
+  void zoomBoxZoomsToTheTighterSide() {
+    make_work(
+        11, 11, 1.0, [](int ix, int) { return 10.0f + 0.1f * ix; }, 45.0f);
+    const double zoom = g_view_projection.zoom;
+    key(Qt::Key_Z);
+    QCOMPARE(g_mouse_input.zoom_box_active, 1);
+    // Under 5 pixels in y: not applied, the box stays armed.
+    drag(QPoint(200, 100), QPoint(300, 103));
+    QCOMPARE(g_view_projection.zoom, zoom);
+    QCOMPARE(g_mouse_input.zoom_box_active, 1);
+    // 100 x 50 pixels of a 400 x 425 view: W / w = 4 is below H / h = 8, so the zoom grows by 4.
+    drag(QPoint(200, 100), QPoint(300, 150));
+    const QRect v = w_->view_rect();
+    const double ratio = std::min(400.0 / 100.0, double(v.height()) / 50.0);
+    QVERIFY(std::fabs(g_view_projection.zoom / zoom - ratio) < 1e-9);
+    QCOMPARE(g_mouse_input.zoom_box_active, 0);
+  }
+
   void fineWheelDeltasAddUpToANotch() {
     make_work(
         11, 11, 1.0, [](int ix, int) { return 10.0f + 0.1f * ix; }, 45.0f);

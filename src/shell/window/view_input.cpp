@@ -390,7 +390,9 @@ bool ViewInput::eventFilter(QObject* watched, QEvent* event) {
       wheel(static_cast<QWheelEvent*>(event));
       return true;
     case QEvent::KeyPress:
-      return key_press(static_cast<QKeyEvent*>(event));
+      // Taken here whatever the key did, so that it is not handled again by the window it propagates to.
+      key_press(static_cast<QKeyEvent*>(event));
+      return true;
     case QEvent::KeyRelease:
       key_release(static_cast<QKeyEvent*>(event));
       return false;
