@@ -14,6 +14,7 @@
 #include "common/settings.h"
 #include "display/display_grid.h"
 #include "display/hand_tools.h"
+#include "display/path_overlay.h"
 #include "display/stroke_points.h"
 #include "display/view_mouse.h"
 #include "display/view_pick.h"
@@ -335,6 +336,26 @@ class ViewInputTest : public QObject {
     key(Qt::Key_B);
     g_run.mode = RunMode::idle;
     for (int i = 0; i < g_work_grid.cells; ++i) QCOMPARE(g_work_grid.z[i], before[i]);
+  }
+
+  void rightButtonShowsTheOriginNoteOrTheHandToolMenu() {
+    make_work(
+        11, 11, 1.0, [](int ix, int) { return 10.0f + 0.1f * ix; }, 45.0f);
+    int menus = 0;
+    g_view_input_host.popup_menu = [&](int, int) {
+      ++menus;
+      return int(kCmdMouseMeasure);
+    };
+    g_path_overlay.work_origin = {250, 300};
+    send_mouse(QEvent::MouseButtonPress, QPoint(255, 310), Qt::RightButton, Qt::RightButton);
+    QCOMPARE(g_mouse_input.origin_note_shown, 1);
+    send_mouse(QEvent::MouseButtonRelease, QPoint(255, 310), Qt::RightButton, Qt::NoButton);
+    QCOMPARE(g_mouse_input.origin_note_shown, 0);
+    QCOMPARE(menus, 0);
+    send_mouse(QEvent::MouseButtonPress, QPoint(400, 200), Qt::RightButton, Qt::RightButton);
+    QCOMPARE(menus, 1);
+    QCOMPARE(g_mouse_input.mode, int(kModeMeasure));
+    QCOMPARE(g_mouse_input.swallow_click, 0);
   }
 
   void editorsAndTheSecondInstanceStartFromArgumentVectors() {

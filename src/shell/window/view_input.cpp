@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "display/display_grid.h"
 #include "display/hand_tools.h"
 #include "display/panel_layout.h"
+#include "display/path_overlay.h"
 #include "display/render.h"
 #include "display/stroke_points.h"
 #include "display/view_mouse.h"
@@ -172,6 +174,57 @@ void measure_click(int mode, int x, int y) {
   }
 }
 
+// The work-origin note: shown while the right button is held near the work origin.
+QLabel* g_origin_note = nullptr;
+
+void close_origin_note() {
+  if (g_origin_note) g_origin_note->hide();
+  g_mouse_input.origin_note_shown = 0;
+}
+
+bool show_origin_note(int x, int y) {
+  const CanvasPoint o = g_path_overlay.work_origin;
+  if (!g_window || !have_work() || std::abs(x - o.x) + std::abs(y - o.y) >= 20) return false;
+  const double* w = g_nc_state.work_origin;
+  const bool same = w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0;
+  const QString text =
+      QString::fromUtf8("Control Basis Point is\n%1\nX : %2\nY : %3\nZ : %4\nin Machine Coordinate.")
+          .arg(QString::fromUtf8(same ? "same as Machine Basis Point."
+                                      : ui_text("different from Machine One.", "下記のようにズレがあります")))
+          .arg(w[0], 9, 'f', 3)
+          .arg(w[1], 9, 'f', 3)
+          .arg(w[2], 9, 'f', 3);
+  if (!g_origin_note) {
+    g_origin_note = new QLabel(g_window, Qt::ToolTip);
+    g_origin_note->setFrameStyle(QFrame::Box);
+    g_origin_note->setMargin(4);
+  }
+  g_origin_note->setText(text);
+  g_origin_note->adjustSize();
+  g_origin_note->move(g_window->view_widget()->mapToGlobal(QPoint(x, y)));
+  g_origin_note->show();
+  g_mouse_input.origin_note_shown = 1;
+  return true;
+}
+
+// The search hit blinks on the status line: shown, blank, shown (twice for a main-program line).
+void blink_search_hit(int line, const std::string& text) {
+  status_line(6, text);
+  if (!g_window) return;
+  const int first = line < 0 ? 200 : 100;
+  const int steps = line > 0 ? 4 : 2;
+  for (int i = 1; i <= steps; ++i) {
+    QTimer::singleShot(first + (i - 1) * 100, g_window, [i, text] {
+      if (i % 2 == 1) {
+        status_line(5, std::string());
+      } else {
+        sound("pi", 1);
+        status_line(6, text);
+      }
+    });
+  }
+}
+
 // The NC line search: the line that last cut the picked point, on the status line and in the editor.
 void line_search(int x, int y) {
   set_cursor(Qt::CrossCursor);
@@ -194,9 +247,9 @@ void line_search(int x, int y) {
     return;
   }
   const NcLineHit hit = nc_line_search(sel.path, nc_subprogram_search_path(), line);
-  sound("pi", 0);
+  sound("pi", 1);
   if (hit.found && g_view_input_host.editor_jump) g_view_input_host.editor_jump(std::abs(line), hit.offset);
-  status_line(6, hit.text);
+  blink_search_hit(line, hit.text);
   // The gap to the basic model at the pick.
   DiffMeasure d;
   if (g_work_grid.basic_z && diff_measure_memory(c.ix, c.iy, &d) == kDiffMeasured) {
@@ -432,17 +485,23 @@ void ViewInput::mouse_press(QMouseEvent* e) {
       return;
     }
     if (m.light_drag) return;
+    if (m.origin_note_shown) close_origin_note();
+    if (show_origin_note(x, y)) return;
     if (!in_view(x, y)) return;
     m.stroke = 0;
     m.swallow_click = 1;
     const int id = g_view_input_host.popup_menu ? g_view_input_host.popup_menu(x, y) : default_popup(x, y);
+    // The menu runs modally and takes the click that closes it: nothing is left to swallow afterwards.
+    m.swallow_click = 0;
     m.right_down = 0;
-    if (id) {
-      view_input_popup_command(id, ctrl);
-    }
+    if (id) view_input_popup_command(id, ctrl);
     return;
   }
   if (e->button() != Qt::LeftButton) return;
+  if (m.origin_note_shown) {
+    close_origin_note();
+    return;
+  }
   if (m.swallow_click) {
     m.swallow_click = 0;
     return;
@@ -618,6 +677,7 @@ void ViewInput::mouse_release(QMouseEvent* e) {
   const int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
   if (e->button() == Qt::RightButton) {
     m.right_down = 0;
+    if (m.origin_note_shown) close_origin_note();
     if (m.left_drag) {
       if (g_key_state.ctrl_held) {
         m.mode = kModeZoom;

@@ -43,6 +43,7 @@ struct MouseInputState {
   int stroke = 0;        // the tool mode of a stroke in progress (height pick: 8 or 9 as it watches)
   int right_down = 0;
   int swallow_click = 0;
+  int origin_note_shown = 0;
   // Zoom box.
   int zoom_box_active = 0;
   int zoom_box_started = 0;
