@@ -14,11 +14,13 @@
 #include "common/settings.h"
 #include "display/display_grid.h"
 #include "display/hand_tools.h"
+#include "display/panel_layout.h"
 #include "display/path_overlay.h"
 #include "display/stroke_points.h"
 #include "display/view_mouse.h"
 #include "display/view_pick.h"
 #include "display/view_setup.h"
+#include "nc/nc_state.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/actions/stroke_nc.h"
 #include "shell/actions/work_file_commands.h"
@@ -179,6 +181,19 @@ class ViewInputTest : public QObject {
     QCoreApplication::sendEvent(w_->view_widget(), &up);
     QCOMPARE(g_mouse_input.mode, int(kModeRotate));
     send_mouse(QEvent::MouseButtonRelease, QPoint(320, 200), Qt::LeftButton, Qt::NoButton);
+  }
+
+  void lightDragTurnsTheLightAndStaysInLightMode() {
+    make_work(
+        11, 11, 1.0, [](int ix, int) { return 10.0f + 0.1f * ix; }, 45.0f);
+    view_light_set_vector(1.0, 0.0, 1.0);
+    const double azimuth = g_light.azimuth;
+    view_input_popup_command(kCmdMouseLight, false);
+    g_view_input_host.now_ms = [t = std::int64_t(5000)]() mutable { return t += 100; };
+    drag(QPoint(300, 200), QPoint(310, 200));
+    QCOMPARE(g_light.azimuth, azimuth + 5.0);
+    QCOMPARE(g_mouse_input.mode, int(kModeLight));
+    QVERIFY(!w_->timer_armed(3));
   }
 
   void quickReleaseSpinsAndTheTiltBounces() {
@@ -356,6 +371,23 @@ class ViewInputTest : public QObject {
     QCOMPARE(menus, 1);
     QCOMPARE(g_mouse_input.mode, int(kModeMeasure));
     QCOMPARE(g_mouse_input.swallow_click, 0);
+  }
+
+  void jogButtonsMoveTheControlPointByIncrements() {
+    g_nc_state.control_point[0] = 1.0;
+    const CanvasRect plus = g_panel_layout.cell[kCellJogPlus];
+    const QPoint p((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2);
+    send_mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(g_nc_state.control_point[0], 1.001);
+    QVERIFY(w_->timer_armed(1));
+    // The repeat accelerates by half an increment per tick while the cursor stays on the button.
+    w_->timer(1)->stop();
+    QMetaObject::invokeMethod(w_->timer(1), "timeout", Qt::DirectConnection);
+    QCOMPARE(g_nc_state.control_point[0], 1.002);
+    QVERIFY(w_->timer(1)->interval() >= 10);
+    send_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!w_->timer_armed(1));
+    g_nc_state.control_point[0] = 0.0;
   }
 
   void editorsAndTheSecondInstanceStartFromArgumentVectors() {

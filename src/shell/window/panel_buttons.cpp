@@ -5,6 +5,7 @@
 
 #include "common/controller_def.h"
 #include "common/settings.h"
+#include "display/hand_tools.h"
 #include "display/panel_layout.h"
 #include "display/panels.h"
 #include "display/stroke_points.h"
@@ -108,4 +109,5 @@ void panel_buttons_install() {
   g_view_input_host.panel_press = [](int cell, int, int) { panel_button_press(cell); };
   g_view_input_host.show_measure = panel_buttons_show_measure;
   g_view_input_host.status_line = panel_buttons_status;
+  g_hand_tool_hooks.work_changed = [] { panel_refresh(kPanelWork); };
 }

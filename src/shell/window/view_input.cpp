@@ -39,6 +39,7 @@
 #include "shell/window/drop_files.h"
 #include "shell/window/main_window.h"
 #include "shell/window/panel_buttons.h"
+#include "shell/window/panel_refresh.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/view_keys.h"
 #include "shell/window/drag_figures.h"
@@ -268,7 +269,7 @@ void jog_move(int button, double increments) {
   double& v = g_nc_state.control_point[axis];
   const double r = v * unit + sign * std::trunc(increments);
   v = (r < 0 ? -std::floor(-r + 0.5) : std::floor(r + 0.5)) / unit;
-  show_measure();
+  panel_refresh(kPanelAxes);
 }
 
 int jog_button_of_cell(int cell) {
@@ -641,9 +642,8 @@ void ViewInput::mouse_move(QMouseEvent* e) {
   }
   if (m.light_drag) {
     if (!view_light_drag(x, y, now_ms())) return;
+    // The shading follows at the release; meanwhile the indicator shows the direction.
     m.drag_changed = 1;
-    g_view_state.redraw_full = 1;
-    if (g_window) g_window->repaint_view();
     restore_with([](QImage& s) { overlay_light_indicator(s, 2); });
     return;
   }
@@ -733,9 +733,13 @@ void ViewInput::mouse_release(QMouseEvent* e) {
     return;
   }
   if (m.jog_button != 0) {
-    if (g_window) g_window->timer_kill(1);
     m.jog_button = 0;
     m.jog_held = 0;
+    if (g_window) {
+      g_window->timer_kill(1);
+      // The view again with the tool at its new place.
+      if (have_work()) g_window->repaint_view();
+    }
     return;
   }
   end_stroke();
