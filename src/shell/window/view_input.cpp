@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "display/display_grid.h"
 #include "display/hand_tools.h"
 #include "display/panel_layout.h"
+#include "display/panels.h"
 #include "display/path_overlay.h"
 #include "display/render.h"
 #include "display/stroke_points.h"
@@ -251,10 +253,19 @@ void line_search(int x, int y) {
   sound("pi", 1);
   if (hit.found && g_view_input_host.editor_jump) g_view_input_host.editor_jump(std::abs(line), hit.offset);
   blink_search_hit(line, hit.text);
-  // The gap to the basic model at the pick.
+  // The gap to the basic model at the pick, in the Delta-Z and distance cells.
   DiffMeasure d;
-  if (g_work_grid.basic_z && diff_measure_memory(c.ix, c.iy, &d) == kDiffMeasured) {
-    show_measure();
+  const int code = g_work_grid.basic_z && c.picked ? diff_measure_memory(c.ix, c.iy, &d) : kDiffNoPick;
+  if (g_work_grid.basic_z && g_window) {
+    ImageCanvas surface(g_window->surface());
+    panel_show_difference(surface, d.gap, d.distance,
+                          code == kDiffMeasured ? 0
+                          : code == kDiffNoPick ? 1
+                                                : 2);
+    const CanvasRect b = panel_bounds();
+    g_window->show_surface(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
+  }
+  if (code == kDiffMeasured) {
     const WorkGrid& g = g_work_grid;
     const double here[3] = {c.ix * g.pitch, c.iy * g.pitch, g.z[g.index(c.ix, c.iy)]};
     restore_with([&](QImage& s) { overlay_gap(s, here, d); });
@@ -804,6 +815,9 @@ void view_input_install(MainWindow* window) {
   g_hand_tool_hooks.redraw = partial_redraw;
   g_hand_tool_hooks.point_recorded = show_measure;
   g_drop_host.redraw = view_input_full_render;
+  // A menu opening ends a spin.
+  for (QMenu* menu : window->main_menu_bar()->findChildren<QMenu*>())
+    QObject::connect(menu, &QMenu::aboutToShow, window, [] { ui_stop_spin(); });
   panel_buttons_install();
   const int popup_ids[] = {kCmdMouseHeightPickStop, kCmdMouseHeightPickAny, kCmdMouseMeasure,
                            kCmdMouseWelding,        kCmdMouseGrinder,       kCmdMouseSander,

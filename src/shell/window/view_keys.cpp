@@ -297,7 +297,8 @@ bool second_table(const KeyPress& k) {
     double* cp = g_nc_state.control_point;
     if (is_key(k, 'I')) {
       if (!work) return false;
-      for (int i = 0; i < 3; ++i) std::swap(cp[i], g_key_state.prev_control_point[i]);
+      // The run keeps the end position beside the control point it puts back to the start.
+      for (int i = 0; i < 3; ++i) std::swap(cp[i], g_run.alternate_point[i]);
     } else {
       if (g_cut_result.contact.tool_pocket < 0) return false;
       for (int i = 0; i < 3; ++i) std::swap(cp[i], g_cut_result.contact.position[i]);
