@@ -13,6 +13,10 @@
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "display/display_grid.h"
+#include "display/hand_tools.h"
+#include "display/stroke_points.h"
+#include "display/view_mouse.h"
+#include "display/view_pick.h"
 #include "display/view_setup.h"
 #include "nc/check_run.h"
 #include "nc/cutter_comp.h"
@@ -28,6 +32,7 @@
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
 #include "shell/app/layer_hooks.h"
+#include "shell/window/drop_files.h"
 #include "shell/window/ui_notify.h"
 #include "shell/actions/work_edit_commands.h"
 #include "shell/actions/work_file_commands.h"
@@ -71,6 +76,12 @@ void reset_program_state() {
   g_nc_check = NcCheckStats{};
 
   view_state_reset();
+  view_mouse_reset();
+  view_pick_reset();
+  hand_tools_reset();
+  stroke_points_clear();
+  g_drop_pending = 0;
+  g_drop_host = DropHost{};
   g_render_options = RenderOptions{};
   g_display_grid = DisplayGrid{};
 

@@ -15,4 +15,9 @@ void commands_run_register() {
     if (work && !g_no_display && !run_active() && !optimize_dialog_run(g_nc_selection.path)) return;
     run_command(id);
   });
+  // The fast run: 32881 skip cutting, 32882 cut and show the result (also the key F7). While a fast run is
+  // paused the dispatcher hands 32879 + RunMode to the continuation, which run_command tells apart itself.
+  command_register(kCmdRunFastSkip, [](int id, std::intptr_t) { run_command(id); });
+  command_register(kCmdRunFastResult, [](int id, std::intptr_t) { run_command(id); });
+  command_set_fast_continuation([](int id, std::intptr_t) { run_command(id); });
 }
