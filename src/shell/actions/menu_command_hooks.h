@@ -10,15 +10,14 @@
 
 struct MenuCommandHooks {
   // The window's drawing.
-  std::function<void()> draw_axes;             // the origin axes and start point over the view
-  std::function<void()> erase_axes;            // the back buffer over the view (the axes gone)
-  std::function<void()> redraw_tool_and_axis;  // the tool at the control point and the axis icon
-  std::function<void()> invalidate_window;     // the whole window repainted now
+  std::function<void()> invalidate_window;     // the whole window repainted now (view, axes, tool, icon)
+  std::function<void()> redraw_tool_and_axis;  // the tool at the control point and the axis icon (unset: the
+                                               // whole window is repainted)
   std::function<void()> close_progress;        // an open progress display closed
   std::function<void()> mouse_mode_rotate;     // the mouse mode back to view rotation (11)
   // Companion windows.
-  std::function<void()> toggle_palette;      // command 213: show or hide the command palette
-  std::function<void()> toggle_tool_dialog;  // command 32816: the tool display dialog
+  std::function<void()> toggle_palette;       // command 213: show or hide the command palette
+  std::function<void()> toggle_tool_dialog;   // command 32816: the tool display dialog
   std::function<void()> refresh_tool_dialog;  // repaint the tool display dialog when it is shown
   // The key handler of the main window: the virtual key (e.g. 'T'); no_pick: the one-shot no-pick flag.
   std::function<void(int key, bool no_pick)> send_key;
@@ -37,6 +36,17 @@ extern MenuCommandHooks g_menu_command_hooks;
 // Sends the key to the main window's key handler (the palette's buttons, command 32883); without a key
 // handler nothing happens. no_pick: the one-shot no-pick flag is set first.
 void menu_send_key(int key, bool no_pick);
+
+// The command palette's twenty buttons, in order: the key each sends and whether it sets the one-shot
+// no-pick flag first (all but undo "C" and backup "B").
+struct PaletteButton {
+  int key;
+  bool no_pick;
+};
+inline constexpr int kPaletteButtons = 20;
+PaletteButton palette_button(int index);
+// A click on button index (0..19): its key to the key handler.
+void palette_press(int index);
 
 // A definition file name stored by a drop: the next 32781..32783 reads it without a dialog.
 extern bool g_definition_drop_pending;

@@ -24,6 +24,7 @@
 #include "platform/qt/canvas.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/batch/cmdline.h"
+#include "shell/window/menu_views.h"
 #include "shell/window/main_window.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
@@ -148,6 +149,7 @@ void shell_wire(MainWindow* window) {
   w.redraw = redraw_full;
   w.pump = ui_pump_messages;
   work_file_host_install(window);
+  menu_views_install(window);
 
   g_main_window_hooks.view_resized = [](const QRect&) { view_resized(); };
   window->set_timer_handler(6, resize_redraw_tick);

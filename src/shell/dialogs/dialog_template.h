@@ -9,7 +9,20 @@
 
 // spin: a pair of up and down arrows beside a field; swatch: a clickable patch of one colour; tabs: a row of
 // tabs whose labels are its choices.
-enum class DialogItemKind { label, edit, check, radio, button, group, combo, list, progress, spin, swatch, tabs };
+enum class DialogItemKind {
+  label,
+  edit,
+  check,
+  radio,
+  button,
+  group,
+  combo,
+  list,
+  progress,
+  spin,
+  swatch,
+  tabs
+};
 
 struct DialogItemTemplate {
   int id = 0;  // 1 is OK, 2 is Cancel

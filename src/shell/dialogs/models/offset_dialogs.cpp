@@ -46,7 +46,10 @@ std::string tab_label(int first) {
 
 ToolOffsetDialog::ToolOffsetDialog(int mode, ToolOffsetTables* tables, int memory_type, int* modify_switch,
                                    std::function<int(int)> write_back)
-    : mode_(mode), tables_(tables), memory_type_(memory_type), modify_(modify_switch),
+    : mode_(mode),
+      tables_(tables),
+      memory_type_(memory_type),
+      modify_(modify_switch),
       write_back_(std::move(write_back)) {
   const float* off = mode_ == 0 ? tables->d_offset : tables->h_offset;
   const float* wear = mode_ == 0 ? tables->d_wear : tables->h_wear;
@@ -144,13 +147,16 @@ bool ToolOffsetDialog::apply(DialogItems& items) {
 
 WorkCoordDialog::WorkCoordDialog(WorkCoordTable* table, const char axis_letters[3], bool fanuc,
                                  int* modify_switch, std::function<int()> write_back)
-    : table_(table), fanuc_(fanuc), modify_(modify_switch), write_back_(std::move(write_back)),
+    : table_(table),
+      fanuc_(fanuc),
+      modify_(modify_switch),
+      write_back_(std::move(write_back)),
       copy_(*table) {
   std::copy(axis_letters, axis_letters + 3, letters_);
 }
 
 std::string work_coord_row_label(int n, bool fanuc) {
-  char buf[24];
+  char buf[40];
   if (!fanuc)
     std::snprintf(buf, sizeof buf, "%d", n);
   else if (n <= 6)
@@ -175,7 +181,8 @@ void WorkCoordDialog::show_tab(DialogItems& items, int tab) {
   for (int i = 1; i <= kCoordRows; ++i) {
     const int n = kCoordRows * tab + i;
     items.set_text(kMemRowLabel + i, work_coord_row_label(n, fanuc_));
-    for (int a = 0; a < 3; ++a) items.set_text(kCoordField + 10 * a + i, printf_text("%10.3f", copy_.c[n][a]));
+    for (int a = 0; a < 3; ++a)
+      items.set_text(kCoordField + 10 * a + i, printf_text("%10.3f", copy_.c[n][a]));
   }
 }
 

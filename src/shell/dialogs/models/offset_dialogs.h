@@ -20,7 +20,7 @@ inline constexpr int kControlBasisTemplate = 225;
 
 // Items of both tabbed dialogs.
 inline constexpr int kMemTabs = 1300;
-inline constexpr int kMemModify = 1010;   // "Modify CTL-File"
+inline constexpr int kMemModify = 1010;    // "Modify CTL-File"
 inline constexpr int kMemRowLabel = 1100;  // + row (1..rows)
 inline constexpr int kOffsetField = 1120;  // + row: the offset (tool offsets)
 inline constexpr int kWearField = 1140;    // + row: the wear (tool offsets)

@@ -33,7 +33,7 @@ struct VersionSources {
   int wheel_mode = 0;  // 1 legacy driver, 2 the window system's wheel events, 0 none found
   std::string os_name;
   std::function<MemoryFigures()> memory;
-  std::function<int()> window_count;  // the program's other top-level windows
+  std::function<int()> window_count;          // the program's other top-level windows
   std::function<std::uint64_t()> grid_bytes;  // 0 without a workpiece
 };
 

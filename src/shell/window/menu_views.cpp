@@ -1,0 +1,25 @@
+#include "shell/window/menu_views.h"
+
+#include "common/progress.h"
+#include "shell/actions/menu_command_hooks.h"
+#include "shell/dialogs/models/version_dialog.h"
+#include "shell/window/command_palette.h"
+#include "shell/window/main_window.h"
+#include "shell/window/menus.h"
+#include "shell/window/top_windows.h"
+#include "shell/window/view_print.h"
+
+void menu_views_install(MainWindow* window) {
+  MenuCommandHooks& h = g_menu_command_hooks;
+  h.invalidate_window = [window] {
+    if (!window->no_display()) window->repaint_view();
+  };
+  h.close_progress = [] {
+    if (g_progress_sink.close_dialog) g_progress_sink.close_dialog();
+  };
+  h.toggle_palette = command_palette_toggle;
+  g_menu_sources.palette_shown = command_palette_shown;
+  h.print_view = view_print_command;
+  h.save_image = view_save_image_command;
+  g_version_window_count = [] { return env_count_top_windows(g_main_window); };
+}
