@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "common/controller_def.h"
 #include "common/language.h"
 #include "common/log.h"
@@ -7,6 +11,9 @@
 #include "common/tool_tables.h"
 #include "display/display_grid.h"
 #include "display/view_setup.h"
+#include "nc/nc_state.h"
+#include "platform/launch.h"
+#include "shell/actions/nc_selection.h"
 #include "shell/actions/menu_command_hooks.h"
 #include "shell/actions/sounds.h"
 #include "shell/actions/work_file_commands.h"
@@ -93,6 +100,27 @@ void strokes_nc_command() {
   const bool ok = g_menu_command_hooks.write_strokes_nc(path);
   wait_cursor(false);
   if (!ok) ui_message(path, ui_text("Cannot write the NC data", "NCデータを書き込めません"));
+}
+
+// Command 32813 without a linked editor: "EXEC_PROGRAM" started on the program with "EXEC_OPTION" ("%1" the
+// path, "%2" the line), only for a program the built-in interpreter reads.
+void edit_nc_unlinked() {
+  const NcSelection& sel = g_nc_selection;
+  if (sel.selected <= 0 || sel.reader != -1) return;
+  const NcLineInput& nc = g_nc_state.in;
+  int line = nc.editor_jump_line != 0 ? std::abs(nc.editor_jump_line) : nc.display_line;
+  if (line < 1) line = 1;
+  std::vector<std::string> argv = {g_settings.exec_program};
+  for (std::string& a :
+       launch_substitute(launch_split_arguments(g_settings.exec_option), sel.path, std::to_string(line)))
+    argv.push_back(std::move(a));
+  if (g_no_display) {
+    log_write("not started (no display): " + g_settings.exec_program + "\n");
+    return;
+  }
+  std::string error;
+  if (!ui_services().start_program(argv, &error))
+    ui_message(g_settings.exec_program + "\n" + error, ui_text("Cannot start the editor", "エディターを起動できません"));
 }
 
 void register_display() {
@@ -204,9 +232,8 @@ void register_memories_and_outputs() {
     g_menu_command_hooks.cutting_report(flag);
   });
   command_register(kCmdNcEdit, [](int, std::intptr_t) {
-    if (!g_menu_command_hooks.edit_nc_program)
-      return not_available("The NC editor is not available.", "エディター編集は使用できません。");
-    g_menu_command_hooks.edit_nc_program();
+    if (g_menu_command_hooks.edit_nc_program) return g_menu_command_hooks.edit_nc_program();
+    edit_nc_unlinked();
   });
 }
 
