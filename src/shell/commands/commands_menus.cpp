@@ -120,7 +120,8 @@ void edit_nc_unlinked() {
   }
   std::string error;
   if (!ui_services().start_program(argv, &error))
-    ui_message(g_settings.exec_program + "\n" + error, ui_text("Cannot start the editor", "エディターを起動できません"));
+    ui_message(g_settings.exec_program + "\n" + error,
+               ui_text("Cannot start the editor", "エディターを起動できません"));
 }
 
 void register_display() {
@@ -172,7 +173,11 @@ void register_display() {
     g_settings.difference_always = 1;
     redraw_work();
   });
-  command_register(kCmdToolDisplay, [](int, std::intptr_t) { menu_send_key('T', false); });
+  command_register(kCmdToolDisplay, [](int, std::intptr_t) {
+    if (!g_menu_command_hooks.send_key)
+      return not_available("The tool display key is not available.", "工具表示キーは使用できません。");
+    menu_send_key('T', false);
+  });
   command_register(kCmdCommandPalette, [](int, std::intptr_t) {
     if (!g_menu_command_hooks.toggle_palette)
       return not_available("The command menu is not available.", "コマンドメニューは使用できません。");
@@ -288,6 +293,8 @@ bool definition_file_command(int id) {
 void data_level_command(int id) {
   Settings& s = g_settings;
   s.data_level = id - kCmdDataLevelAll + 1;  // 1 both kept, 2 no line numbers, 3 no undo, 4 neither
+  // The grid's flags: read by the next allocation (no workpiece exists while the level can change).
+  work_grid_set_data_level(s.data_level);
   if (id == kCmdDataLevelNoLines || id == kCmdDataLevelNeither) call(g_menu_command_hooks.mouse_mode_rotate);
   if (has_work()) menu_set_enabled(kCmdRemovedVolume, s.data_level <= 2);
 }

@@ -24,8 +24,10 @@ std::string menu_disabled_reason(int id) {
     return text("the data level is fixed while a workpiece exists", "被切削材があるため変更できません");
   if ((id == kCmdColourByPen || id == kCmdColourByDirection) && s.mesh_mode)
     return text("the mesh display is on", "メッシュ表示中です");
-  if (id >= kCmdModifierFirst && id <= kCmdModifierLast) return text("no plug-in in this slot", "プラグインがありません");
-  if (id >= kCmdSimulatorFirst && id <= kCmdSimulatorLast) return text("no plug-in in this slot", "プラグインがありません");
+  if (id >= kCmdModifierFirst && id <= kCmdModifierLast)
+    return text("no plug-in in this slot", "プラグインがありません");
+  if (id >= kCmdSimulatorFirst && id <= kCmdSimulatorLast)
+    return text("no plug-in in this slot", "プラグインがありません");
   if (menu_needs_workpiece(id) && !work) return text("no workpiece", "被切削材がありません");
   if (id == kCmdPenColourRemove && s.color_mode != 0)
     return text("the colours follow the cut direction", "切削方向別の色分けです");
