@@ -42,7 +42,7 @@ namespace {
 // Items whose service is built on other branches: they say "not available" until it is connected. Remove an
 // entry when its branch lands; the test fails for an entry that has started to work.
 const std::map<int, const char*> kExpectedPending = {
-    {kCmdCuttingReport, "the report writer: g_menu_command_hooks.cutting_report"},
+    {kCmdCuttingReport, "the report writer: g_menu_command_hooks.write_cutting_report"},
     {kCmdToolDisplay, "the key handler: g_menu_command_hooks.send_key ('T')"},
     {kCmdToolDialog, "the tool display dialog: g_menu_command_hooks.toggle_tool_dialog"},
     {kCmdNcOutput, "the stroke writer: g_menu_command_hooks.write_strokes_nc"},

@@ -232,9 +232,9 @@ void register_memories_and_outputs() {
     g_menu_command_hooks.save_image();
   });
   command_register(kCmdCuttingReport, [](int, std::intptr_t flag) {
-    if (!g_menu_command_hooks.cutting_report)
-      return not_available("The cutting report is not available.", "帳票出力は使用できません。");
-    g_menu_command_hooks.cutting_report(flag);
+    wait_cursor(true);
+    cutting_report_command(flag);
+    wait_cursor(false);
   });
   command_register(kCmdNcEdit, [](int, std::intptr_t) {
     if (g_menu_command_hooks.edit_nc_program) return g_menu_command_hooks.edit_nc_program();

@@ -7,6 +7,7 @@
 #include "common/language.h"
 #include "common/settings.h"
 #include "shell/actions/menu_command_hooks.h"
+#include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
 #include "shell/dialogs/dialog_fake.h"
 #include "shell/dialogs/dialog_template.h"
@@ -224,6 +225,25 @@ TEST_F(MenuDialogs, ColourDialogEditsCopiesAndCancelChangesNothing) {
   EXPECT_EQ(g_display_colors.current.work_pens[0], color_rgb(0x10, 0x20, 0x30));
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(ui.colour_requests, 2);
+}
+
+TEST_F(MenuDialogs, AReportCheckAlarmIsLoggedOnlyInTheLoggingModes) {
+  struct Case {
+    int run_mode, report_mode;
+    bool to_log;
+  };
+  for (const Case& c : {Case{4, 0, false}, Case{4, 5, false}, Case{5, 0, true}, Case{7, 0, true},
+                        Case{-1, 5, true}, Case{0, 6, true}, Case{-1, 1, false}, Case{2, 5, false}})
+    EXPECT_EQ(report_alarm_to_log(c.run_mode, c.report_mode), c.to_log) << c.run_mode << " " << c.report_mode;
+}
+
+TEST_F(MenuDialogs, AReportRequestOnAProgramThatRaisesAnAlarmWritesNoReport) {
+  int written = 0;
+  g_menu_command_hooks.write_cutting_report = [&written](std::intptr_t) { ++written; };
+  g_nc_selection.path = "/nonexistent/missing.nc";
+  cutting_report_command(0);
+  EXPECT_EQ(written, 0);
+  ASSERT_EQ(messages_.size(), 1u);
 }
 
 }  // namespace
