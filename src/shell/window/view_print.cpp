@@ -80,8 +80,11 @@ bool view_print_on(QPrinter& printer, const QImage& image, std::string* error, Q
                                                : printer.printerName().toStdString();
     return false;
   }
-  const double screen_x = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * kInchPerMetre : 96.0;
-  const double screen_y = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * kInchPerMetre : 96.0;
+  // Whole dots per inch: dots per metre are stored as whole numbers (96 dpi is kept as 3780).
+  const double screen_x =
+      image.dotsPerMeterX() > 0 ? std::round(image.dotsPerMeterX() * kInchPerMetre) : 96.0;
+  const double screen_y =
+      image.dotsPerMeterY() > 0 ? std::round(image.dotsPerMeterY() * kInchPerMetre) : 96.0;
   const QRect page = painter.viewport();
   const QSize size = view_print_size(image.size(), screen_x, screen_y, printer.logicalDpiX(),
                                      printer.logicalDpiY(), page.size());
