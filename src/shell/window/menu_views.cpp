@@ -1,5 +1,12 @@
 #include "shell/window/menu_views.h"
 
+#include <memory>
+
+#include "common/language.h"
+#include "shell/dialogs/dialog_qt.h"
+#include "shell/dialogs/dialog_template.h"
+#include "shell/dialogs/models/offset_dialogs.h"
+
 #include "common/progress.h"
 #include "shell/actions/menu_command_hooks.h"
 #include "shell/dialogs/models/version_dialog.h"
@@ -22,4 +29,31 @@ void menu_views_install(MainWindow* window) {
   h.print_view = view_print_command;
   h.save_image = view_save_image_command;
   g_version_window_count = [] { return env_count_top_windows(g_main_window); };
+}
+
+namespace {
+
+struct Note {
+  std::unique_ptr<ControlBasisNote> logic;
+  std::unique_ptr<QtDialog> dialog;
+};
+Note g_note;
+
+}  // namespace
+
+void control_basis_note_show(const double origin[3]) {
+  control_basis_note_close();
+  const DialogTemplate* t = dialog_template(kControlBasisTemplate);
+  if (!t || !g_main_window || g_main_window->no_display()) return;
+  g_note.logic = std::make_unique<ControlBasisNote>(origin);
+  g_note.dialog = std::make_unique<QtDialog>(*t, *g_note.logic, g_main_window);
+  g_note.dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+  g_note.dialog->setModal(false);
+  g_note.dialog->start(g_english != 0);
+  g_note.dialog->show();
+}
+
+void control_basis_note_close() {
+  g_note.dialog.reset();
+  g_note.logic.reset();
 }
