@@ -33,6 +33,7 @@
 #include "shell/window/menus.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
+#include "shell/window/view_overlays.h"
 #include "support/test_support.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -43,11 +44,6 @@ namespace {
 // entry when its branch lands; the test fails for an entry that has started to work.
 const std::map<int, const char*> kExpectedPending = {
     {kCmdCuttingReport, "the report writer: g_menu_command_hooks.write_cutting_report"},
-    {kCmdToolDisplay, "the key handler: g_menu_command_hooks.send_key ('T')"},
-    {kCmdToolDialog, "the tool display dialog: g_menu_command_hooks.toggle_tool_dialog"},
-    {kCmdNcOutput, "the stroke writer: g_menu_command_hooks.write_strokes_nc"},
-    {kCmdRunFastSkip, "the fast run"},
-    {kCmdRunFastResult, "the fast run"},
 };
 
 std::vector<QAction*> items_of(QMenu* menu) {
@@ -167,6 +163,7 @@ class MenuWalkTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     shell_wire(&w);
     run_ui_install(&w);
+    view_overlays_install(&w);
     display_apply_settings();
     // Every box, question and chooser is answered by the fakes and recorded.
     ui_services_set(&ui_);

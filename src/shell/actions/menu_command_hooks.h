@@ -24,8 +24,8 @@ struct MenuCommandHooks {
   // Outputs.
   std::function<void()> print_view;  // command 32815
   std::function<void()> save_image;  // command 32889
-  // Writes the recorded stroke points as an NC program to path; false when it could not be written.
-  std::function<bool(const std::string& path)> write_strokes_nc;
+  // Writes the recorded stroke points as an NC program to path; the message of a failure, "" when written.
+  std::function<std::string(const std::string& path)> write_strokes_nc;
   // Writes the cutting report of the check run just made; flag: the report is not opened afterwards.
   std::function<void(std::intptr_t flag)> write_cutting_report;
   // Command 32813: the NC program in the external editor.

@@ -14,7 +14,9 @@
 #include "nc/check_run.h"
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
+#include "display/panels.h"
 #include "shell/batch/batch_status.h"
+#include "shell/window/panel_refresh.h"
 #include "shell/batch/cmdline.h"
 #include "shell/actions/file_lookup.h"
 #include "shell/run/run_reports.h"
@@ -168,6 +170,8 @@ int nc_select_command(int command, NcNameSource source) {
   g_nc_state.in.nc_line = 0;
   if (!chosen) return 0;
   g_nc_state.in.nc_path = sel.path;
+  g_panel_state.status_mode = kStatusSelected;
+  panel_refresh(kPanelStatus);
   if (g_nc_selection_host.run_items) g_nc_selection_host.run_items(true);
   sel.drop_pending = false;
   sel.selected = sel.selected == 0 ? 1 : 2;

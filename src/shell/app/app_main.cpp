@@ -32,6 +32,7 @@
 #include "shell/run/run_gate.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/run/run_ui_hooks.h"
+#include "shell/window/view_overlays.h"
 #include "shell/app/shell_wiring.h"
 #include "shell/actions/sounds.h"
 #include "shell/app/startup_steps.h"
@@ -224,6 +225,7 @@ int app_main(int argc, char** argv) {
   shell_wire(window);
   AppSignals signal_watch;
   run_ui_install(window);
+  view_overlays_install(window);
   window->set_timer_handler(7, [window] {
     if (!window->timer_armed(7)) return;
     window->timer_kill(7);

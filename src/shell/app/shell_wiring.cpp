@@ -29,6 +29,7 @@
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
+#include "shell/window/view_input.h"
 #include "shell/window/window_title.h"
 #include "shell/commands/commands_work_files.h"
 #include "shell/window/work_file_host.h"
@@ -151,6 +152,7 @@ void shell_wire(MainWindow* window) {
   work_file_host_install(window);
   menu_views_install(window);
 
+  view_input_install(window);
   g_main_window_hooks.view_resized = [](const QRect&) { view_resized(); };
   window->set_timer_handler(6, resize_redraw_tick);
 

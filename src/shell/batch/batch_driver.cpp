@@ -69,18 +69,20 @@ int run_edit_operation() {
 
 int run_command_for(BatchRunMode mode) {
   BatchRequest& b = g_batch;
-  // The fast and plug-in variants run as the normal run of their mode.
+  // The "f" suffix asks for the fast run of skip cutting and of the result runs; the plug-in variant runs as
+  // the normal run of its mode.
+  const bool fast = b.fast != 0;
   b.fast = 0;
   b.sim_slot = 0;
   switch (mode) {
     case BatchRunMode::real:
       return kCmdRunReal;
     case BatchRunMode::skip:
-      return kCmdRunSkip;
+      return fast ? kCmdRunFastSkip : kCmdRunSkip;
     case BatchRunMode::logged_optimize:
       return kCmdRunOptimize;
     default:
-      return kCmdRunResult;
+      return fast ? kCmdRunFastResult : kCmdRunResult;
   }
 }
 

@@ -97,9 +97,9 @@ void strokes_nc_command() {
   g_settings.nc_dir = folder;
   name = path;
   wait_cursor(true);
-  const bool ok = g_menu_command_hooks.write_strokes_nc(path);
+  const std::string failure = g_menu_command_hooks.write_strokes_nc(path);
   wait_cursor(false);
-  if (!ok) ui_message(path, ui_text("Cannot write the NC data", "NCデータを書き込めません"));
+  if (!failure.empty()) ui_message(failure, path);
 }
 
 // Command 32813 without a linked editor: "EXEC_PROGRAM" started on the program with "EXEC_OPTION" ("%1" the

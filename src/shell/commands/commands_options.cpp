@@ -1,3 +1,4 @@
+#include "shell/window/panel_refresh.h"
 #include "common/settings.h"
 #include "display/shade_ramps.h"
 #include "nc/nc_state.h"
@@ -39,8 +40,10 @@ void set_colour_mode(int mode) {
 }  // namespace
 
 void commands_options_register() {
-  command_register_range(kCmdStopNone, kCmdStopDefined,
-                         [](int id, std::intptr_t) { g_nc_state.in.stop_mode = id - kCmdStopNone; });
+  command_register_range(kCmdStopNone, kCmdStopDefined, [](int id, std::intptr_t) {
+    g_nc_state.in.stop_mode = id - kCmdStopNone;
+    panel_refresh(kPanelStops);
+  });
 
   Settings& s = g_settings;
   struct CheckItem {

@@ -6,4 +6,9 @@ void commands_run_register() {
   // 32774..32778 also continue a paused run (32773 + RunMode): run_command tells them apart itself.
   command_register_range(kCmdRunReal, kCmdRunPointPath, [](int id, std::intptr_t) { run_command(id); });
   command_register(kCmdRunOptimize, [](int id, std::intptr_t) { run_command(id); });
+  // The fast run: 32881 skip cutting, 32882 cut and show the result (also the key F7). While a fast run is
+  // paused the dispatcher hands 32879 + RunMode to the continuation, which run_command tells apart itself.
+  command_register(kCmdRunFastSkip, [](int id, std::intptr_t) { run_command(id); });
+  command_register(kCmdRunFastResult, [](int id, std::intptr_t) { run_command(id); });
+  command_set_fast_continuation([](int id, std::intptr_t) { run_command(id); });
 }

@@ -19,6 +19,7 @@
 #include "shell/app/signal_name.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
+#include "shell/run/run_fast.h"
 #include "shell/run/run_stepping.h"
 #include "shell/window/ui_notify.h"
 #include "workpiece/cut_step.h"
@@ -149,6 +150,12 @@ int end_code_after_interference() {
   f.nc_alarm = g_nc_state.alarm;
   f.step_interference = g_run.last_step_interference != 0;
   f.step_limit = g_run.step_limit != 0;
+  if (g_run.fast) {
+    // The fast run names every taper, attachment, holder, flute-length and chip hit, whatever the modes.
+    f.checks.arbor = kArborYes;
+    f.checks.height = kCheckYes;
+    f.checks.chip = kCheckYes;
+  }
   const int code = run_end_code(f);
   if (code == kEndOverload || code == kEndRapid || code == kEndTooFast) sound("pokin", 1);
   return code;
@@ -157,7 +164,7 @@ int end_code_after_interference() {
 void end_sequence() {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
-  if (g_settings.bottom_filter == 2 && g_work_grid.z) {
+  if (g_settings.bottom_filter == 2 && g_work_grid.z && !r.fast) {
     const float bottom = static_cast<float>(g_work_grid.work_min[2]);
     for (std::int32_t i = 0; i < g_work_grid.cells; ++i)
       g_work_grid.z[i] = std::max(g_work_grid.z[i], bottom);
@@ -226,6 +233,12 @@ void end_sequence() {
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
   r.abort = 0;
+  if (r.fast) {
+    r.fast = 0;
+    g_cut_motion.run_fast = 0;
+    g_tool_select_options.run_fast = false;
+    tool_derived_radii(g_work_grid.pitch);
+  }
   if (g_run_ui.title) g_run_ui.title();
 }
 
@@ -242,7 +255,9 @@ void pause_run() {
 
 void change_tool(int pocket) {
   if (!tool_pocket_valid(pocket) || !g_tool_tables.tools[pocket].defined) return;
-  if (g_run_reports.limit) {
+  if (g_run.fast) {
+    // The fast run keeps no limit file and no required sizes.
+  } else if (g_run_reports.limit) {
     limit_log_tool_change(pocket);
   } else if (g_tool_tables.limits[pocket].type == 11 || g_tool_tables.limits[pocket].type == 12) {
     if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
@@ -283,6 +298,9 @@ bool setup_run(int id, const RunRequest& request) {
     r.logging = 0;
   }
   r.optimize = 0;
+  r.fast = id == kCmdRunFastSkip || id == kCmdRunFastResult;
+  g_tool_select_options.run_fast = r.fast != 0;
+  run_fast_forget_tool_stand();
   r.step_limit = 0;
   r.contact_class = 0;
   r.abort = 0;
@@ -304,6 +322,15 @@ bool setup_run(int id, const RunRequest& request) {
       if (g_settings.progress_bar) {
         progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
                       english ? "Cutting" : "加工中");
+      }
+      work_undo_save();
+      r.mode = run_mode_of_command(id);
+      break;
+    case kCmdRunFastSkip:
+    case kCmdRunFastResult:
+      if (g_settings.progress_bar) {
+        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+                      english ? "Cutting" : "加工状況");
       }
       work_undo_save();
       r.mode = run_mode_of_command(id);
@@ -333,7 +360,7 @@ bool setup_run(int id, const RunRequest& request) {
   g_cut_motion.run_fast = r.fast;
   g_cut_motion.no_display = g_no_display;
   g_req_lengths = ReqLengths{};
-  if (compute_mode() && !run_mode_path_only(r.mode)) {
+  if (compute_mode() && !run_mode_path_only(r.mode) && !r.fast) {
     r.required.naming_mode = g_settings.length_naming;
     r.required.append = g_settings.length_append != 0;
     r.required.folder = g_settings.length_dir;
@@ -343,14 +370,15 @@ bool setup_run(int id, const RunRequest& request) {
     r.required.chip = g_settings.chip_check;
     r.required_open = required_size_open(r.required, nc.in.nc_path) ? 1 : 0;
   }
-  if (g_controller.run_type_memory) nc_load_memory_program();
+  if (g_controller.run_type_memory && !r.fast) nc_load_memory_program();
   nc_reset_state();
   nc.run_mode = r.mode;
   std::copy(nc.control_point, nc.control_point + 3, r.start_point);
   std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
-  if (g_settings.cut_bands > 1) cut_threads_start();
-  const int limit_type =
-      tool_pocket_valid(g_current_tool.pocket) ? g_tool_tables.limits[g_current_tool.pocket].type : 0;
+  if (g_settings.cut_bands > 1 && !r.fast) cut_threads_start();
+  const int limit_type = tool_pocket_valid(g_current_tool.pocket) && !r.fast
+                             ? g_tool_tables.limits[g_current_tool.pocket].type
+                             : 0;
   if (limit_type == 11 || limit_type == 12) limit_log_open(limit_type);
   if (!nc_open_program(path)) {
     r.nc_missing = 1;
@@ -461,11 +489,12 @@ void block_loop(bool continuation) {
         r.abort = 1;
         return end_sequence();
       }
+      if (moves && g_run_ui.draw_path && !g_no_display) g_run_ui.draw_path();
       if (moves && run_mode_path_only(r.mode)) {
         std::copy(m.move_end, m.move_end + 3, nc.control_point);
         moves = false;
       }
-      if (moves && run_cut_motion()) return end_sequence();
+      if (moves && (r.fast ? run_fast_cut_motion() : run_cut_motion())) return end_sequence();
       if (g_run_reports.pause_state == 1) alarm_log_interference(run_current_block());
     }
     if (nc.in.end_state >= 2) return end_sequence();
@@ -479,9 +508,11 @@ RunMode run_mode_of_command(int id) {
     case kCmdRunReal:
       return RunMode::real;
     case kCmdRunSkip:
+    case kCmdRunFastSkip:
       return RunMode::skip;
     case kCmdRunResult:
     case kCmdRunOptimize:
+    case kCmdRunFastResult:
       return RunMode::result;
     case kCmdRunTipPath:
       return RunMode::tip_path;
@@ -493,12 +524,18 @@ RunMode run_mode_of_command(int id) {
 }
 
 RunMode run_mode_of_continuation(int id) {
+  if (g_run.fast) {
+    const int k = id - kCmdFastRunContinueBase;
+    return k == static_cast<int>(RunMode::skip) || k == static_cast<int>(RunMode::result)
+               ? static_cast<RunMode>(k)
+               : RunMode::idle;
+  }
   const RunMode mode = run_mode_of_command(id);
   return run_continue_command(mode) == id ? mode : RunMode::idle;
 }
 
 int run_continue_command(RunMode mode) {
-  return kCmdRunContinueBase + static_cast<int>(mode);
+  return (g_run.fast ? kCmdFastRunContinueBase : kCmdRunContinueBase) + static_cast<int>(mode);
 }
 
 bool run_active() {
@@ -524,6 +561,7 @@ bool run_command(int id, const RunRequest& request) {
     g_run.waiting = 0;
     if (const RunMode mode = run_mode_of_continuation(id); run_mode_active(mode)) g_run.mode = mode;
     g_nc_state.run_mode = g_run.mode;
+    if (g_run.fast) run_fast_forget_tool_stand();
     run_reports_clear_reasons();
     block_loop(true);
     return false;

@@ -10,6 +10,7 @@
 #include "shell/window/main_window.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
+#include "shell/window/view_overlays.h"
 #include "shell/window/window_title.h"
 
 void run_ui_install(MainWindow* window) {
@@ -25,9 +26,7 @@ void run_ui_install(MainWindow* window) {
   g_run_ui.title = [] { ui_update_title(); };
   // The changed cells are drawn into the back buffer about once a frame and that part goes straight to the
   // screen.
-  auto present = [window](const CanvasRect& r) {
-    if (!r.empty()) window->present(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-  };
+  auto present = [window](const CanvasRect& r) { view_overlay_present(window, r); };
   g_run_ui.draw_step = [window, present] {
     ImageCanvas back(window->back_buffer());
     present(run_draw_step(back, clock_ms()));

@@ -10,10 +10,16 @@
 #include "common/progress.h"
 #include "shell/actions/menu_command_hooks.h"
 #include "shell/dialogs/models/version_dialog.h"
+#include "display/view_pick.h"
+#include "shell/actions/stroke_nc.h"
+#include "shell/commands/command_ids.h"
 #include "shell/window/command_palette.h"
 #include "shell/window/main_window.h"
 #include "shell/window/menus.h"
+#include "shell/window/tool_window.h"
 #include "shell/window/top_windows.h"
+#include "shell/window/view_input.h"
+#include "shell/window/view_keys.h"
 #include "shell/window/view_print.h"
 
 void menu_views_install(MainWindow* window) {
@@ -29,6 +35,21 @@ void menu_views_install(MainWindow* window) {
   h.print_view = view_print_command;
   h.save_image = view_save_image_command;
   g_version_window_count = [] { return env_count_top_windows(g_main_window); };
+  // The key handler, the tool window, the mouse mode and the stroke NC writer of the view's input.
+  h.send_key = [](int key, bool no_pick) {
+    if (no_pick) g_pick.no_pick_once = 1;
+    view_key_from_palette(static_cast<char>(key));
+  };
+  h.toggle_tool_dialog = [] { tool_window_show(!tool_window_shown()); };
+  h.refresh_tool_dialog = tool_window_refresh;
+  g_menu_sources.tool_dialog_shown = tool_window_shown;
+  h.mouse_mode_rotate = [] { view_input_popup_command(kCmdMouseRotate, false); };
+  h.write_strokes_nc = [](const std::string& path) -> std::string {
+    const StrokeNcResult r = out_write_stroke_nc(path.c_str());
+    if (r == StrokeNcResult::no_points)
+      return g_english ? "No stroke points are recorded." : "ストロークの点が記録されていません。";
+    return stroke_nc_message(r);
+  };
 }
 
 namespace {

@@ -1,0 +1,458 @@
+#include "shell/window/tool_window_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "common/colors.h"
+#include "common/language.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "display/display_grid.h"
+#include "display/panels.h"
+#include "display/shade_ramps.h"
+#include "nc/nc_state.h"
+#include "shell/run/run_controller.h"
+
+ToolWindowState g_tool_window;
+
+namespace {
+
+constexpr QRgb kBlack = 0xff000000u;
+constexpr QRgb kGrey = 0xff808080u;
+constexpr QRgb kCyan = 0xff00ffffu;
+constexpr QRgb kRed = 0xffff0000u;
+constexpr QRgb kYellow = 0xffffff00u;
+constexpr QRgb kMagenta = 0xffff00ffu;
+constexpr QRgb kWhite = 0xffffffffu;
+
+const char* tr(const char* en, const char* ja) {
+  return g_english ? en : ja;
+}
+
+std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printf_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
+  va_end(args);
+  return out;
+}
+
+const ToolRecord* tool_of(int pocket) {
+  return tool_pocket_valid(pocket) ? &g_tool_tables.tools[pocket] : nullptr;
+}
+const ToolLengthRecord& length_of(int pocket) {
+  static const ToolLengthRecord none;
+  return tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.lengths.size()
+             ? g_tool_tables.lengths[pocket]
+             : none;
+}
+const ArborRecord& holder_of(int pocket) {
+  static const ArborRecord none;
+  return tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.arbors.size() ? g_tool_tables.arbors[pocket]
+                                                                                : none;
+}
+
+int largest_pocket() {
+  return std::min(g_tool_tables.max_pocket, g_tool_tables.max_magazine);
+}
+
+bool finite_positive(double v) {
+  return std::isfinite(v) && v > 0;
+}
+
+// The right half of the cutter's outline as (radius, height) points from the tip up, mm.
+std::vector<std::pair<double, double>> cutter_outline(const ToolRecord& t, const ToolLengthRecord& len) {
+  std::vector<std::pair<double, double>> p;
+  const double rd = t.diameter / 2.0;
+  const double h = t.flute_length > 0 ? t.flute_length : 2.0 * t.diameter;
+  auto quarter = [&p](double cr, double cz, double radius, double from_deg, double to_deg) {
+    for (int i = 0; i <= 10; ++i) {
+      const double a = (from_deg + (to_deg - from_deg) * i / 10.0) * 3.14159265358979323846 / 180.0;
+      p.emplace_back(cr + radius * std::sin(a), cz - radius * std::cos(a));
+    }
+  };
+  switch (t.type) {
+    case kToolBall:
+      quarter(0, rd, rd, 0, 90);
+      break;
+    case kToolBull:
+    case kToolTaperBall:
+      p.emplace_back(0, 0);
+      if (t.corner_r > 0)
+        quarter(std::max(rd - t.corner_r, 0.0), t.corner_r, t.corner_r, 0, 90);
+      else
+        p.emplace_back(rd, 0);
+      if (t.type == kToolTaperBall && t.side_value > 0) p.emplace_back(t.side_value / 2.0, h);
+      break;
+    case kToolOval: {
+      // The bottom ellipse (half axes F across, E up), then the corner to the diameter.
+      const double a = t.f_height > 0 ? std::min<double>(t.f_height, rd) : rd;
+      const double b = t.e_width > 0 ? t.e_width : rd;
+      for (int i = 0; i <= 10; ++i) {
+        const double ang = 0.5 * 3.14159265358979323846 * i / 10.0;
+        p.emplace_back(a * std::sin(ang), b - b * std::cos(ang));
+      }
+      if (a < rd) p.emplace_back(rd, b);
+      break;
+    }
+    case kToolRadius: {
+      const double r = t.corner_r > 0 ? t.corner_r : rd / 2;
+      p.emplace_back(0, t.f_height);
+      for (int i = 0; i <= 40; ++i) {
+        const double ang = 3.14159265358979323846 * i / 40.0;
+        p.emplace_back(rd - r + r * std::sin(ang), r - r * std::cos(ang));
+      }
+      break;
+    }
+    case kToolPointed: {
+      const double tip = t.bottom_value / 2.0;
+      p.emplace_back(0, 0);
+      p.emplace_back(tip, 0);
+      if (t.bottom_angle > 0 && t.bottom_angle < 180) {
+        const double z = (rd - tip) / std::tan(t.bottom_angle * 0.5 * 3.14159265358979323846 / 180.0);
+        p.emplace_back(rd, std::min(z, h));
+      } else {
+        p.emplace_back(rd, 0);
+      }
+      break;
+    }
+    default:  // flat, vertical, T-slot, scriber
+      p.emplace_back(0, 0);
+      p.emplace_back(rd, 0);
+      break;
+  }
+  if (p.empty() || p.back().second < h) p.emplace_back(p.empty() ? rd : p.back().first, h);
+  // Neck and shank of a LENGTH2 or LENGTH3 tool.
+  if (len.type == 2 || len.type == 3) {
+    const double l1 = len.l[1], l2 = len.l[2], rn = len.l[5] / 2.0;
+    if (l1 > p.back().second) p.emplace_back(p.back().first, l1);
+    if (rn > 0) {
+      p.emplace_back(rn, std::max(l1 + l2, p.back().second));
+    }
+  }
+  if (len.type > 0 && len.l[0] > p.back().second) p.emplace_back(p.back().first, len.l[0]);
+  // Consecutive equal points are dropped.
+  std::vector<std::pair<double, double>> out;
+  for (const auto& q : p)
+    if (out.empty() || out.back() != q) out.push_back(q);
+  return out;
+}
+
+double holder_top(const ToolLengthRecord& len, const ArborRecord& a) {
+  double z = len.l[0];
+  for (int i = 0; i < std::clamp(a.count, 0, kArborMaxSteps); ++i) z += a.length[i];
+  return z;
+}
+
+QRgb pen_colour(int pocket) {
+  const int pen =
+      tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.pen.size() ? g_tool_tables.pen[pocket] : 0;
+  return color_to_qrgb(g_display_colors.current.work_pens[std::clamp(pen, 0, 7)]);
+}
+
+}  // namespace
+
+void tool_window_state_reset() {
+  g_tool_window = ToolWindowState{};
+  g_tool_window.browsed = std::max(g_tool_tables.cur_pocket, 1);
+}
+
+ToolWindowLayout tool_window_layout(int w, int h) {
+  ToolWindowLayout l;
+  l.sketch = {5, 5, std::max(2 * h / 3 - 5, 5), std::max(h - 5, 5)};
+  const int c = w / 11 + 1;
+  const int upper_bottom = h / 2 - h / 12;
+  const int lower_top = h / 2 + h / 12;
+  auto column = [&](int k) { return w - 3 - c * (k + 1); };
+  for (int i = 0; i < kStripCentre; ++i) {
+    const int x = column(i);
+    l.cell[i] = {x, 5, x + c - 2, upper_bottom};
+    const int xl = column(i);
+    l.cell[kStripCells - 1 - i] = {xl, lower_top, xl + c - 2, h - 5};
+  }
+  const int xb = column(5);
+  const int ch = upper_bottom - 5;
+  l.cell[kStripCentre] = {xb, h / 2 - ch / 2, xb + c - 2, h / 2 - ch / 2 + ch};
+  l.backward = {column(4) + 4, upper_bottom + 3, column(4) + c - 2 - 4, lower_top - 2};
+  l.forward = {column(3) + 4, upper_bottom + 3, column(3) + c - 2 - 4, lower_top - 2};
+  l.number_width = 22;
+  return l;
+}
+
+int tool_pocket_wrap(int p, int largest) {
+  if (largest < 1) return 0;
+  int m = (p - 1) % largest;
+  if (m < 0) m += largest;
+  return m + 1;
+}
+
+void tool_strip_pockets(int browsed, int largest, int out[kStripCells]) {
+  for (int i = 0; i < kStripCells; ++i) out[i] = tool_pocket_wrap(browsed + i - kStripCentre, largest);
+}
+
+std::string tool_type_name(const ToolRecord& t) {
+  if (!t.defined) return tr("No Tool", "工具無し");
+  if (!t.name.empty()) return panel_cell_text(t.name);
+  switch (t.type) {
+    case kToolBall:
+      return tr("Ball End mill", "ボールエンドミル");
+    case kToolFlat:
+      return tr("Flat End mill", "フラットエンドミル");
+    case kToolBull:
+      return tr("Bull End mill", "ブルエンドミル");
+    case kToolTaperBall:
+      return tr("Taper Ball End mill", "テーパーボールエンドミル");
+    case kToolVertical:
+      return tr("Vertical Mill", "バーティカルミル");
+    case kToolOval:
+      return t.diameter / 2.0 >= t.e_width ? tr("Oval Mill", "オーバルミル")
+                                           : tr("Oval-R Mill", "複合楕円ミル");
+    case 7:
+      return tr("T-Throw", "Tスロー");
+    case kToolRadius:
+      return tr("Radius Mill", "ラジアスミル");
+    case kToolScriber:
+      return tr("Kegaki Tool", "ケガキ工具");
+    default:
+      return tr("Other Tool", "その他の工具");
+  }
+}
+
+std::string tool_param_label(int index) {
+  if (index >= 0 && index < kToolParamLabelCount) return g_tool_param_labels[index];
+  // The T-slot cutter's rows beyond the message file's table.
+  static const char* const kTSlot[] = {"T-R", "T-E", "T-H", "T-X3"};
+  if (index >= 20 && index <= 23) return kTSlot[index - 20];
+  return "";
+}
+
+std::string tool_window_title(int pocket) {
+  const ToolRecord* t = tool_of(pocket);
+  std::string s = t ? tool_type_name(*t) : tr("No Tool", "工具無し");
+  s += holder_of(pocket).defined ? tr("(Arbor Exists)", "(保持具定義有り)")
+                                 : tr("(None Arbor)", "(保持具定義無し)");
+  if (!g_current_tool.temp_tool) s += " in " + panel_cell_text(g_tool_tables.ttl_path);
+  s += g_english ? printf_text(" Move Pitch=%2.2f", g_settings.move_pitch_mm)
+                 : printf_text(" 移動ピッチ=%2.2f", g_settings.move_pitch_mm);
+  return s;
+}
+
+void tool_window_step(int direction) {
+  ToolWindowState& s = g_tool_window;
+  s.browsed = tool_pocket_wrap(s.browsed + (direction < 0 ? -1 : 1), largest_pocket());
+  if (!run_active() && s.browsed > 0) g_nc_state.tool = s.browsed;
+}
+
+int tool_window_first_direction() {
+  const int b = g_tool_window.browsed;
+  if (b <= 1) return 0;
+  return largest_pocket() - b < b ? 1 : -1;
+}
+
+void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket) {
+  c.fill_rect(area, kBlack);
+  const ToolRecord* tp = tool_of(pocket);
+  if (!tp || !tp->defined) return;
+  const ToolRecord& t = *tp;
+  const ToolLengthRecord& len = length_of(pocket);
+  const ArborRecord& a = holder_of(pocket);
+  CanvasRect cell{area.left + 5, area.top + 5 - 15, area.left + 85, area.top + 5};
+  int rows = 0;
+  auto row = [&](int label, double value) {
+    cell.top += 15;
+    cell.bottom += 15;
+    ++rows;
+    c.status_cell(cell, tool_param_label(label) + printf_text("=%6.2f", value), CellBorder::kSunken);
+  };
+  if (t.type != kToolTaperBall) row(0, t.diameter);
+  switch (t.type) {
+    case kToolBall:
+    case kToolFlat:
+    case kToolScriber:
+      break;
+    case kToolBull:
+    case kToolRadius:
+      row(1, t.corner_r);
+      break;
+    case kToolTaperBall:
+      row(8, t.corner_r);
+      row(5, t.side_angle);
+      if (t.side_value != 0) row(18, t.side_value);
+      break;
+    case kToolVertical:
+      row(9, t.x3);
+      break;
+    case kToolOval:
+      row(13, t.f_height);
+      row(14, t.e_width);
+      if (t.e_width > t.diameter / 2) row(1, t.corner_r);
+      break;
+    case 7:
+      if (t.side_value != 0 && t.side_value != t.diameter) row(18, t.side_value);
+      row(20, t.corner_r);
+      row(21, t.e_width);
+      row(22, t.flute_length);
+      row(23, t.x3);
+      break;
+    default:
+      if (t.corner_r != 0) {
+        row(1, t.corner_r);
+        if (t.corner_r < 0 && t.f_height > 0) row(3, t.f_height);
+      }
+      if (t.bottom_angle > 0) row(4, t.bottom_angle);
+      if (t.side_angle > 0) {
+        row(5, t.side_angle);
+        if (t.side_value != 0) row(18, t.side_value);
+      }
+      break;
+  }
+  if (t.type == kToolRadius)
+    row(17, t.f_height);
+  else if (t.type != 7)
+    row(6, t.flute_length);
+  const int height = area.bottom - area.top;
+  auto room = [&](int limit) { return rows * 15 <= limit && (rows + 1) * 15 + 5 <= height; };
+  if (len.type > 1) {
+    if (room(80)) row(10, len.l[1]);
+    if (room(65)) row(11, len.l[2]);
+    if (len.type == 3) {
+      if (room(35)) row(15, len.l[3]);
+      if (room(20)) row(16, len.l[4]);
+    }
+    if (room(50)) row(12, len.l[5]);
+  }
+  if (len.type > 0 && room(95)) row(7, len.l[0]);
+  if (a.defined) {
+    CanvasRect h{area.left + 75, area.top + 5 - 15, area.left + 155, area.top + 5};
+    for (int i = 0; i < std::min(a.count, 4); ++i) {
+      if (i > 0 && !(a.diameter[i] > 0)) break;
+      for (int k = 0; k < 2; ++k) {
+        h.top += 15;
+        h.bottom += 15;
+        const double v = k == 0 ? a.diameter[i] : a.length[i];
+        c.status_cell(h, printf_text("%c%d=%6.2f", k == 0 ? 'D' : 'H', i + 1, v), CellBorder::kSunken);
+      }
+    }
+  }
+}
+
+void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) {
+  const ToolRecord* tp = tool_of(pocket);
+  if (!tp || !tp->defined) return;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w < 10 || h < 10) return;
+  const ToolRecord& t = *tp;
+  const ToolLengthRecord& len = length_of(pocket);
+  const ArborRecord& a = holder_of(pocket);
+  const auto outline = cutter_outline(t, len);
+  double o = 0;
+  for (const auto& p : outline) o = std::max(o, 2 * p.first);
+  double p_height;
+  if (fit_mode == 0 && len.type > 0 && a.defined) {
+    p_height = holder_top(len, a);
+    const int last = std::clamp(a.count - 1 + (a.kind == 2 ? 1 : 0), 0, kArborMaxSteps);
+    o = std::max<double>(o, a.diameter[last]);
+  } else if (fit_mode <= 1 && len.type > 0) {
+    p_height = std::max<double>(len.l[0], o);
+  } else if (fit_mode <= 1) {
+    p_height = 3 * o;
+  } else {
+    p_height = o;
+  }
+  if (!finite_positive(o) || !finite_positive(p_height)) return;
+  const double scale = std::min((h - 10) / p_height, (w - 10) / o);
+  if (!finite_positive(scale)) return;
+  const int cx = r.left + w / 2;
+  const int base = r.bottom - 5;
+  auto px = [&](double rr) { return static_cast<int>(std::lround(std::clamp(rr * scale, -1e6, 1e6))); };
+  c.set_clip(r);
+  // The holder, filled grey.
+  if (a.defined && len.type > 0) {
+    double z = len.l[0];
+    std::vector<CanvasPoint> poly;
+    std::vector<int> counts;
+    for (int i = 0; i < std::clamp(a.count, 0, kArborMaxSteps); ++i) {
+      const double d0 = a.diameter[i] / 2.0;
+      const double d1 = a.kind == 2 && a.taper[i] ? a.diameter[i + 1] / 2.0 : d0;
+      const double z1 = z + a.length[i];
+      if (d0 > 0 || d1 > 0) {
+        poly.push_back({cx - px(d0), base - px(z)});
+        poly.push_back({cx + px(d0), base - px(z)});
+        poly.push_back({cx + px(d1), base - px(z1)});
+        poly.push_back({cx - px(d1), base - px(z1)});
+        counts.push_back(4);
+      }
+      z = z1;
+    }
+    if (!counts.empty()) c.fill_polygons(poly.data(), counts.data(), (int)counts.size(), 0xffa0a0a0u);
+  }
+  // The cutter, both halves.
+  std::vector<CanvasPoint> right, left;
+  for (const auto& p : outline) right.push_back({cx + px(p.first), base - px(p.second)});
+  for (auto it = outline.rbegin(); it != outline.rend(); ++it)
+    left.push_back({cx - px(it->first), base - px(it->second)});
+  const CanvasPen white{kWhite, PenStyle::kSolid, 1};
+  if (right.size() > 1) {
+    c.polyline(right.data(), (int)right.size(), white);
+    c.polyline(left.data(), (int)left.size(), white);
+  }
+  // The SHIFT point.
+  const float shift = tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.shift.size()
+                          ? g_tool_tables.shift[pocket]
+                          : 0.0f;
+  const CanvasPen cross{pen_colour(pocket), PenStyle::kSolid, 1};
+  const int sy = base - px(shift);
+  c.line({cx - 4, sy}, {cx + 5, sy}, cross);
+  c.line({cx, sy - 4}, {cx, sy + 5}, cross);
+  c.clear_clip();
+  c.text(cx - 14, r.top + 2, printf_text("%5.2f", t.type == kToolTaperBall ? t.corner_r : t.diameter),
+         kYellow);
+  if (a.defined && len.type > 0)
+    c.text(cx - 14, r.top + 16, printf_text("%5.2f", holder_top(len, a)), kMagenta);
+}
+
+void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
+  if (g_render_options.no_display) return;
+  const int current = g_tool_tables.cur_pocket;
+  if (mode == 1 || mode == 3) {
+    c.fill_rect(l.sketch, kBlack);
+    tool_draw_sketch(c, l.sketch, current, g_tool_window.sketch_mode);
+    const CanvasRect info{l.sketch.right + 5, l.sketch.top, l.cell[kStripCentre].left - 5, l.sketch.bottom};
+    if (!info.empty()) tool_draw_info(c, info, current);
+  }
+  if (mode == 1) return;
+  if (g_current_tool.temp_tool) {
+    for (const CanvasRect& r : l.cell) {
+      c.fill_rect(r, kGrey);
+      c.text(r.left + 4, r.top + 4, "TMP", kRed);
+    }
+    return;
+  }
+  int pockets[kStripCells];
+  tool_strip_pockets(g_tool_window.browsed, largest_pocket(), pockets);
+  for (int i = 0; i < kStripCells; ++i) {
+    const CanvasRect& r = l.cell[i];
+    c.fill_rect(r, kBlack);
+    const int p = pockets[i];
+    if (p <= 0) continue;
+    const ToolRecord* t = tool_of(p);
+    const bool defined = t && t->defined;
+    if (defined && p == current)
+      c.fill_rect(r, kGrey);
+    else if (defined)
+      tool_draw_sketch(c, r, p, 0);
+    c.text(r.right - l.number_width, r.bottom - 16, printf_text("%02d", p), kCyan);
+    const int label_y = r.top + 15;
+    if (p == current) c.text(r.left + 3, label_y, tr("Used", "使用中"), kRed);
+    if (i == kStripCentre) c.text(r.left + 3, label_y + 10, tr("Ready", "待機中"), kRed);
+  }
+}

@@ -1,0 +1,193 @@
+#include "shell/window/view_overlays.h"
+
+#include <QRect>
+
+#include "common/settings.h"
+#include "common/tool_display_model.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "display/panels.h"
+#include "display/path_overlay.h"
+#include "display/render.h"
+#include "display/shade_ramps.h"
+#include "display/tool_overlay.h"
+#include "display/view_setup.h"
+#include "nc/nc_state.h"
+#include "shell/run/run_controller.h"
+#include "shell/window/main_window.h"
+#include "shell/window/panel_refresh.h"
+#include "shell/window/tool_window.h"
+#include "shell/window/tool_window_model.h"
+#include "workpiece/work_grid.h"
+
+void tool_window_create();
+
+namespace {
+
+MainWindow* g_window = nullptr;
+
+QRect to_qrect(const CanvasRect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+CanvasRect cell_rect(int id) {
+  return g_panel_layout.cell[id];
+}
+
+// Draws onto the window's client picture with the panel font and shows the area afterwards.
+template <typename F>
+void draw_on_window(F&& draw) {
+  if (!g_window || g_window->no_display()) return;
+  ImageCanvas c(g_window->surface());
+  c.set_font(g_window->status_font());
+  const CanvasRect r = draw(c);
+  if (!r.empty()) g_window->show_surface(to_qrect(r));
+}
+
+CanvasRect axis_cells_rect() {
+  return unite(cell_rect(kCellAxisLetter), cell_rect(kCellAxisValue + 2));
+}
+
+void panel_part(int part) {
+  draw_on_window([part](Canvas& c) -> CanvasRect {
+    switch (part) {
+      case kPanelStatus:
+        panel_draw_status_line(c);
+        return unite(cell_rect(kCellStatusLabel), CanvasRect{kPanelWidth, 0, c.width(), kStatusHeight});
+      case kPanelStops:
+        panel_draw_stop_cells(c, g_run.pause_blink);
+        return unite(cell_rect(kCellStopM01), cell_rect(kCellEsc));
+      case kPanelAxes:
+        panel_draw_axis_cells(c);
+        panel_show_axes(c, 1);
+        return axis_cells_rect();
+      case kPanelMeasure:
+        panel_draw_measure_axis_cells(c);
+        panel_show_point(c);
+        panel_show_measure(c);
+        return unite(cell_rect(kCellMeasureLabel), cell_rect(kCellMeasureValue + kMeasureRadius3));
+      case kPanelWork:
+        panel_show_work_extents(c);
+        return unite(cell_rect(kCellWorkLabel), cell_rect(kCellWorkValue + kPanelWorkRows - 1));
+      default:
+        panel_draw(c);
+        return panel_bounds();
+    }
+  });
+}
+
+bool meets(const CanvasRect& a, const CanvasRect& b) {
+  return !a.empty() && !b.empty() && a.left < b.right && b.left < a.right && a.top < b.bottom &&
+         b.top < a.bottom;
+}
+
+// A copy from the back buffer over the axis icon or the origin axes draws them again.
+void touch_up_icon(const CanvasRect& r) {
+  if (!meets(r, g_path_overlay.drawn)) return;
+  draw_on_window([](Canvas& c) {
+    view_draw_axis_icon(c);
+    return g_path_overlay.drawn;
+  });
+}
+
+void paint(QImage& back, QImage& surface) {
+  ImageCanvas c(surface);
+  c.set_font(g_window->status_font());
+  panel_layout_set_client(surface.width(), surface.height());
+  const bool panel = !g_view_state.reproject || g_view_state.window_restored;
+  if (panel) panel_draw(c);
+  view_paint(back, c, false);
+  tool_overlay_forget();
+  if (tool_overlay_active()) {
+    tool_mesh_project(g_nc_state.control_point);
+    tool_draw(c);
+  }
+  view_draw_axis_icon(c);
+}
+
+void tool_moved() {
+  draw_on_window([](Canvas& c) {
+    CanvasRect r = view_move_tool(c, g_window->back_buffer(), g_nc_state.control_point);
+    if (meets(r, g_path_overlay.drawn)) {
+      view_draw_axis_icon(c);
+      r = unite(r, g_path_overlay.drawn);
+    }
+    if (run_mode_follows_steps(g_run.mode) || g_run.mode == RunMode::idle) {
+      panel_show_axes(c, 1);
+      r = unite(r, axis_cells_rect());
+    }
+    return r;
+  });
+}
+
+void draw_path() {
+  const RunMode mode = g_run.mode;
+  const DisplayPens& p = g_display_pens;
+  const CanvasPen* pens = nullptr;
+  if (mode == RunMode::tip_path) {
+    pens = p.top_path;
+  } else if (mode == RunMode::point_path) {
+    pens = p.control_path;
+  } else if ((run_mode_follows_steps(mode) && g_settings.path_start) ||
+             (mode == RunMode::result && g_settings.path_result)) {
+    pens = p.cut_path;
+  }
+  if (!pens) return;
+  g_path_overlay.point_path = mode == RunMode::point_path ? 1 : 0;
+  g_path_overlay.show_points = g_settings.construction_point;
+  draw_on_window([pens](Canvas& c) { return view_draw_move_path(c, pens[0], pens[1], pens[2]); });
+}
+
+void nc_pane(int, const std::string&) {
+  g_panel_state.status_mode = kStatusRunning;
+  panel_part(kPanelStatus);
+}
+
+// The current tool's display model follows every tool that becomes current.
+void tool_redraw(int pocket) {
+  view_make_tool_top_pen(g_current_tool.pen);
+  ArborRecord holder;
+  if (tool_pocket_valid(pocket)) holder = g_tool_tables.arbors[pocket];
+  tool_mesh_build(holder, g_work_grid.allocated ? g_work_grid.pitch : 0.0);
+}
+
+}  // namespace
+
+void view_overlay_present(MainWindow* window, const CanvasRect& r) {
+  if (r.empty()) return;
+  if (tool_overlay_active() && run_mode_follows_steps(g_run.mode)) {
+    // The tool's next move copies the area together with its own.
+    tool_overlay_merge(r);
+    return;
+  }
+  window->present(to_qrect(r));
+  touch_up_icon(r);
+}
+
+void view_overlays_install(MainWindow* window) {
+  if (window->no_display()) return;
+  g_window = window;
+  g_panel_state.font = window->status_font();
+  g_path_overlay.show_axes = g_settings.basic_axis;
+  tool_mesh_alloc();
+  g_tool_redraw_hook = tool_redraw;
+  if (tool_pocket_valid(g_tool_tables.cur_pocket)) tool_redraw(g_tool_tables.cur_pocket);
+  if (!g_nc_state.in.nc_path.empty()) g_panel_state.status_mode = kStatusSelected;
+  g_main_window_hooks.paint_view = paint;
+  g_panel_refresh_view = panel_part;
+  g_run_ui.tool_moved = tool_moved;
+  g_run_ui.draw_path = draw_path;
+  g_run_ui.nc_pane = nc_pane;
+  g_ttl_read_hook = [] {
+    tool_window_state_reset();
+    tool_window_refresh();
+  };
+  tool_window_create();
+}
