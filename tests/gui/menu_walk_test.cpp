@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,6 +34,7 @@
 #include "shell/window/menus.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
+#include "shell/window/view_input.h"
 #include "shell/window/view_overlays.h"
 #include "support/test_support.h"
 #include "workpiece/work_grid.h"
@@ -139,10 +141,12 @@ class MenuWalkTest : public QObject {
     return did;
   }
 
- private slots:
-  void everyItemOfEveryMenuDoesSomethingOrSaysWhy() {
+  // The program as start-up leaves it, with the example definitions, in window w; every box, question,
+  // chooser and dialog answered by the fakes and recorded.
+  void set_up(MainWindow& w) {
     reset_program_state();
     cmdline_reset();
+    command_dispatch_reset();
     shell_install_view_hooks();
     g_english = 1;
     g_no_display = 0;
@@ -156,7 +160,6 @@ class MenuWalkTest : public QObject {
     ttl_read_file(s.ttl_path, TtlReadOptions{});
     ctl_read_file(s.ctl_path);
     mtl_read_file(s.mtl_path);
-    MainWindow w(false, 0);
     menu_build(w.main_menu_bar());
     w.resize(800, 600);
     w.show();
@@ -182,7 +185,70 @@ class MenuWalkTest : public QObject {
       return 0;
     };
     s_walk = this;
+  }
 
+  void tear_down() {
+    g_dialog_runner = nullptr;
+    ui_services_set(nullptr);
+    g_ui_notify = {};
+    g_menu_command_hooks = {};
+  }
+
+ private slots:
+  void anotherToolFileIsReadAndShownInTheTitleAndTheToolWindow() {
+    MainWindow w(false, 0);
+    set_up(w);
+    int refreshed = 0;
+    g_menu_command_hooks.refresh_tool_dialog = [&refreshed] { ++refreshed; };
+    const auto other = dir_.path() / "mill6.ttl";
+    std::filesystem::copy_file(test_support::source_dir() / "examples" / "atc.ttl", other,
+                               std::filesystem::copy_options::overwrite_existing);
+    main_command(kCmdToolFile);  // cancelled: nothing read
+    QCOMPARE(g_settings.ttl_path, (test_support::source_dir() / "examples" / "atc.ttl").string());
+    QCOMPARE(refreshed, 0);
+    ui_.chosen_files = {other.string()};
+    main_command(kCmdToolFile);
+    QCOMPARE(g_settings.ttl_path, other.string());
+    QCOMPARE(g_settings.ttl_dir, dir_.path().string());
+    QVERIFY2(w.windowTitle().contains("(mill6,zidid,vozev)"), qPrintable(w.windowTitle()));
+    QCOMPARE(refreshed, 1);
+    tear_down();
+  }
+
+  void dataLevelsAndDisplayPrecisionFollowTheirItems() {
+    MainWindow w(false, 0);
+    set_up(w);
+    QCOMPARE(g_work_grid.work_state, 0);
+    g_mouse_input.mode = kModeLineSearch;
+    main_command(kCmdDataLevelNeither);
+    QCOMPARE(g_settings.data_level, 4);
+    QVERIFY(!g_work_grid.keep_backup && !g_work_grid.keep_line_numbers);
+    QCOMPARE(g_mouse_input.mode, int(kModeRotate));
+    QVERIFY(menu_checked(kCmdDataLevelNeither));
+    g_mouse_input.mode = kModeLineSearch;
+    main_command(kCmdDataLevelNoUndo);
+    QCOMPARE(g_mouse_input.mode, int(kModeLineSearch));  // line numbers kept: the mode stays
+    QVERIFY(!g_work_grid.keep_backup && g_work_grid.keep_line_numbers);
+
+    struct Case {
+      int configured, off;
+    };
+    for (const Case c : {Case{1, 1}, Case{0, 0}, Case{2, 0}}) {
+      g_settings.optimize_drawing = 2;
+      g_settings.optimize_drawing_return = c.configured;
+      main_command(kCmdDisplayPrecision);
+      QCOMPARE(g_settings.optimize_drawing, c.off);
+      QVERIFY(!menu_checked(kCmdDisplayPrecision));
+      main_command(kCmdDisplayPrecision);
+      QCOMPARE(g_settings.optimize_drawing, 2);
+    }
+    tear_down();
+  }
+
+  // Last: the tool window it opens belongs to its main window, which ends with the slot.
+  void everyItemOfEveryMenuDoesSomethingOrSaysWhy() {
+    MainWindow w(false, 0);
+    set_up(w);
     const double min[3] = {0, 0, -10}, max[3] = {40, 30, 0};
     g_pitch_settings.pitch_setting = 0.5;
     g_pitch_settings.move_pitch = 0.5;
@@ -245,10 +311,7 @@ class MenuWalkTest : public QObject {
         pending_working.empty(),
         ("pending entries that work now (remove them from the table): " + joined(pending_working)).c_str());
 
-    g_dialog_runner = nullptr;
-    ui_services_set(nullptr);
-    g_ui_notify = {};
-    g_menu_command_hooks = {};
+    tear_down();
   }
 
  public:
