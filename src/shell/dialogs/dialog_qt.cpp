@@ -33,6 +33,11 @@ QtDialog::QtDialog(const DialogTemplate& t, DialogLogic& logic, QWidget* parent)
   build();
 }
 
+QtDialog::~QtDialog() {
+  // Hiding the dialog on its way out moves the focus out of a field: no event reaches the logic then.
+  for (auto& item : widgets_) QObject::disconnect(item.second, nullptr, this, nullptr);
+}
+
 void QtDialog::build() {
   // Groups first, so that the items drawn inside a group frame stay on top of it.
   for (int pass = 0; pass < 2; ++pass) {
