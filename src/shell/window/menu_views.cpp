@@ -7,7 +7,10 @@
 #include "shell/dialogs/dialog_template.h"
 #include "shell/dialogs/models/offset_dialogs.h"
 
+#include <QMetaObject>
+
 #include "common/progress.h"
+#include "common/settings.h"
 #include "shell/actions/menu_command_hooks.h"
 #include "shell/dialogs/models/version_dialog.h"
 #include "display/view_pick.h"
@@ -32,6 +35,16 @@ void menu_views_install(MainWindow* window) {
   };
   h.toggle_palette = command_palette_toggle;
   g_menu_sources.palette_shown = command_palette_shown;
+  // [Save] VIEW_P: the palette comes up with the window, placed once the window has its place.
+  if (g_settings.view_palette && !window->no_display())
+    QMetaObject::invokeMethod(
+        window,
+        [] {
+          if (command_palette_shown()) return;
+          command_palette_toggle();
+          menu_update_checks();
+        },
+        Qt::QueuedConnection);
   h.print_view = view_print_command;
   h.save_image = view_save_image_command;
   g_version_window_count = [] { return env_count_top_windows(g_main_window); };
