@@ -31,6 +31,7 @@
 #include "shell/actions/sounds.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/batch/cmdline.h"
+#include "shell/window/menu_views.h"
 #include "shell/window/main_window.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
@@ -183,6 +184,7 @@ void shell_wire(MainWindow* window) {
   w.redraw = redraw_full;
   w.pump = ui_pump_messages;
   work_file_host_install(window);
+  menu_views_install(window);
 
   view_input_install(window);
   g_main_window_hooks.view_resized = [](const QRect&) { view_resized(); };

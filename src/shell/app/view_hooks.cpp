@@ -14,6 +14,9 @@ void shell_install_view_hooks() {
   ui_services_set_desktop(&desktop);
   g_dialog_view_runner = dialog_qt_exec;
   g_file_dialog_runner = file_dialog_run_qt;
-  g_view_command_families = commands_options_register;
+  g_view_command_families = [] {
+    commands_options_register();
+    commands_menus_register();
+  };
   g_command_view_hooks.update_checks = [] { menu_update_checks(); };
 }
