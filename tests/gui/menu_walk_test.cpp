@@ -44,9 +44,7 @@ namespace {
 
 // Items whose service is built on other branches: they say "not available" until it is connected. Remove an
 // entry when its branch lands; the test fails for an entry that has started to work.
-const std::map<int, const char*> kExpectedPending = {
-    {kCmdCuttingReport, "the report writer: g_menu_command_hooks.write_cutting_report"},
-};
+const std::map<int, const char*> kExpectedPending = {};
 
 std::vector<QAction*> items_of(QMenu* menu) {
   std::vector<QAction*> out;

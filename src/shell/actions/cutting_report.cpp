@@ -20,6 +20,7 @@
 #include "common/settings.h"
 #include "nc/check_run.h"
 #include "nc/nc_state.h"
+#include "shell/actions/menu_command_hooks.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/batch/cmdline.h"
 #include "shell/run/run_reports.h"
@@ -531,7 +532,7 @@ void report_command(bool no_open) {
     const int code = 100 + alarm;
     const BatchRequest& b = g_batch;
     const int run = static_cast<int>(b.run_mode);
-    if (run >= 4 || (run <= 0 && b.report_mode >= 5)) {
+    if (report_alarm_to_log(run, b.report_mode)) {
       if (log_open(g_settings.log_dir)) {
         log_write(path);
         log_append(alarm_log_text(code, m));

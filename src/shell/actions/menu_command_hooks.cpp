@@ -33,32 +33,3 @@ void palette_press(int index) {
 bool report_alarm_to_log(int run_mode, int report_mode) {
   return run_mode >= 5 || (run_mode <= 0 && report_mode >= 5);
 }
-
-void cutting_report_command(std::intptr_t flag) {
-  if (!g_menu_command_hooks.write_cutting_report) {
-    ui_message(g_english ? "The cutting report is not available." : "帳票出力は使用できません。",
-               "MORVEX2000");
-    return;
-  }
-  const std::string path = g_nc_selection.path;
-  NcState& nc = g_nc_state;
-  const int alarm = nc_run_check(path, kCheckData);
-  if (alarm != 0) {
-    const bool to_log = report_alarm_to_log(static_cast<int>(g_batch.run_mode), g_batch.report_mode);
-    EndMessageContext c;
-    c.english = g_english != 0;
-    c.logging = to_log;
-    c.nc_line = nc.in.nc_line;
-    const int code = alarm < 0 ? 101 : alarm + 100;  // a program that does not open: "does not exist"
-    if (to_log && log_open(g_settings.log_dir)) {
-      log_write(path + " " + alarm_log_text(code, c) + "\n");
-      log_close();
-    } else {
-      ui_message(alarm_message(code, c), path);
-    }
-    return;
-  }
-  std::copy(nc.start_point, nc.start_point + 3, nc.control_point);
-  std::copy(nc.start_work_origin, nc.start_work_origin + 3, nc.work_origin);
-  g_menu_command_hooks.write_cutting_report(flag);
-}

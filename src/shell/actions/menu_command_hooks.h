@@ -26,10 +26,6 @@ struct MenuCommandHooks {
   std::function<void()> save_image;  // command 32889
   // Writes the recorded stroke points as an NC program to path; the message of a failure, "" when written.
   std::function<std::string(const std::string& path)> write_strokes_nc;
-  // Writes the cutting report of the check run just made; flag: the report is not opened afterwards.
-  std::function<void(std::intptr_t flag)> write_cutting_report;
-  // Command 32813: the NC program in the external editor.
-  std::function<void()> edit_nc_program;
 };
 extern MenuCommandHooks g_menu_command_hooks;
 
@@ -52,10 +48,6 @@ void palette_press(int index);
 // it in the logging run modes (5 to 7) and, without a run mode (0 or below), with a logging report mode (5
 // or more); the interactive modes show it.
 bool report_alarm_to_log(int run_mode, int report_mode);
-
-// Command 32773: the check run over the selected program; an NC alarm is reported and writes no report,
-// otherwise the report is written (write_cutting_report).
-void cutting_report_command(std::intptr_t flag);
 
 // A definition file name stored by a drop: the next 32781..32783 reads it without a dialog.
 extern bool g_definition_drop_pending;

@@ -104,26 +104,6 @@ void strokes_nc_command() {
 
 // Command 32813 without a linked editor: "EXEC_PROGRAM" started on the program with "EXEC_OPTION" ("%1" the
 // path, "%2" the line), only for a program the built-in interpreter reads.
-void edit_nc_unlinked() {
-  const NcSelection& sel = g_nc_selection;
-  if (sel.selected <= 0 || sel.reader != -1) return;
-  const NcLineInput& nc = g_nc_state.in;
-  int line = nc.editor_jump_line != 0 ? std::abs(nc.editor_jump_line) : nc.display_line;
-  if (line < 1) line = 1;
-  std::vector<std::string> argv = {g_settings.exec_program};
-  for (std::string& a :
-       launch_substitute(launch_split_arguments(g_settings.exec_option), sel.path, std::to_string(line)))
-    argv.push_back(std::move(a));
-  if (g_no_display) {
-    log_write("not started (no display): " + g_settings.exec_program + "\n");
-    return;
-  }
-  std::string error;
-  if (!ui_services().start_program(argv, &error))
-    ui_message(g_settings.exec_program + "\n" + error,
-               ui_text("Cannot start the editor", "エディターを起動できません"));
-}
-
 void register_display() {
   Settings& s = g_settings;
   struct Toggle {
@@ -230,15 +210,6 @@ void register_memories_and_outputs() {
     if (!g_menu_command_hooks.save_image)
       return not_available("Saving the image is not available.", "画像保存できません。");
     g_menu_command_hooks.save_image();
-  });
-  command_register(kCmdCuttingReport, [](int, std::intptr_t flag) {
-    wait_cursor(true);
-    cutting_report_command(flag);
-    wait_cursor(false);
-  });
-  command_register(kCmdNcEdit, [](int, std::intptr_t) {
-    if (g_menu_command_hooks.edit_nc_program) return g_menu_command_hooks.edit_nc_program();
-    edit_nc_unlinked();
   });
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/colors.h"
 #include "common/language.h"
 #include "common/settings.h"
+#include "shell/actions/cutting_report.h"
 #include "shell/actions/menu_command_hooks.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
@@ -238,12 +240,10 @@ TEST_F(MenuDialogs, AReportCheckAlarmIsLoggedOnlyInTheLoggingModes) {
 }
 
 TEST_F(MenuDialogs, AReportRequestOnAProgramThatRaisesAnAlarmWritesNoReport) {
-  int written = 0;
-  g_menu_command_hooks.write_cutting_report = [&written](std::intptr_t) { ++written; };
   g_nc_selection.path = "/nonexistent/missing.nc";
-  cutting_report_command(0);
-  EXPECT_EQ(written, 0);
+  report_command(false);
   ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
 }
 
 }  // namespace
