@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/run_mode.h"
+#include "nc/path_element.h"
 
 // The NC interpreter's process-wide state: the modal state of the program being run, the block and motion
 // being delivered, line input with its subprogram levels, and the delivery lists. Everything lives in one
@@ -24,6 +25,7 @@ enum NcAlarmCode : int {
   kNcAlarmOverOffset = 6,   // an offset arc reverses (radius compensation)
   kNcAlarmInch = 8,         // a G20 block: inch input is not supported (7 is the radius-offset alarm)
   kNcAlarmNumber = 9,       // a motion holds a number beyond the range of a double
+  kNcAlarmPathElement = 10,  // a path-reader plug-in delivered an element of an unknown type, tool or plane
 };
 
 // Motion types of the parser and of delivered motions.
@@ -149,6 +151,7 @@ struct NcLineInput {
   int end_state = 0;  // 0 running, 1 end seen with motions pending, 2 ended
   int stop_mode = 0;  // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop texts
   std::FILE* main_file = nullptr;
+  bool path_reader_open = false;  // the path-reader plug-in has opened the program
   bool main_first_line = true;
   std::string nc_path;
   std::string nc_folder;  // folder of the NC program, ending in "/" (empty: current folder)
@@ -293,6 +296,7 @@ struct NcState {
   int m29_block = 0;
 
   int first_g92_done = 0;
+  PathReaderElement path_element;  // the last element of a path-reader plug-in
   int keep_pocket0 = 0;  // the comment plug-in's file entries supplied pocket 0: the reset keeps it
   int comp_warned = 0;
   double start_point[3] = {0, 0, 0};

@@ -1,6 +1,8 @@
 #include "shell/actions/work_file_commands.h"
 
 #include "shell/actions/work_define.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +22,8 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/actions/file_lookup.h"
 #include "shell/actions/work_define.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 #include "workpiece/dmf.h"
 #include "workpiece/file_replace.h"
 #include "workpiece/load_rotation.h"
@@ -513,6 +517,8 @@ int work_cmd_save(int kind, const std::string& output_name) {
           ends_with_nocase(path, ".WRL") && kind != kOutputVrmlElevation ? kOutputVrmlFaces : kind, path);
     } else if (kind < kOutputSaverSlot1) {
       result = write_dmf(path, ends_with_nocase(path, ".DMFZ"));
+    } else {
+      result = plugin_save_work(kind - kOutputSaverSlot1, path);
     }
     g_command_line_save = false;
     wait_cursor(false);
@@ -529,6 +535,8 @@ int work_cmd_save(int kind, const std::string& output_name) {
     result = write_dmf(name, ends_with_nocase(name, ".DMFZ"));
   else if (chosen >= 2 && chosen <= 6)
     result = export_kind(chosen, name);
+  else if (chosen > 6)
+    result = plugin_save_work(plugin_nth_loaded_slot(kPluginSaver, chosen - 7), name);
   wait_cursor(false);
   return result;
 }

@@ -1,14 +1,16 @@
 #include "shell/app/startup_steps.h"
 
+#include "shell/plugins/plugin_host.h"
+
 // Every step is listed; an empty entry is a module not written yet.
 const StartupSteps g_startup_steps = {
-    .plugin_load_all = nullptr,
+    .plugin_load_all = plugin_load_all,
     .work_clear_file_names = nullptr,
     .cursors_create = nullptr,
     .stroke_buffers_alloc = nullptr,
     .sync_open_block = nullptr,
 
-    .plugin_init_menus = nullptr,
+    .plugin_init_menus = plugin_init_menus,
     .ui_dialog_defaults_init = nullptr,
     .hand_menu_build = nullptr,
     .palette_create = nullptr,
@@ -18,10 +20,10 @@ const StartupSteps g_startup_steps = {
 
     .print_image_free = nullptr,
     .editor_close_at_exit = nullptr,
-    .plugin_free_all = nullptr,
+    .plugin_free_all = plugin_free_all,
 
     .sync_close_block = nullptr,
     .gdi_delete_objects = nullptr,
     .stroke_buffers_free = nullptr,
-    .plugin_unload_all = nullptr,
+    .plugin_unload_all = plugin_unload_all,
 };
