@@ -32,13 +32,13 @@ extern "C" {
 #endif
 
 /* Buffer sizes. */
-#define MV_SUFFIX_SIZE 10   /* extension list: endings separated by ";" (".pth" or ".pth;.pt2") */
-#define MV_KIND_SIZE 50     /* type name for the file dialogs, menu text */
-#define MV_NAME_SIZE 256    /* tool name, file names, editor values */
-#define MV_PATH_COLORS 10   /* path colours of a reader */
-#define MV_ARBOR_STEPS 10   /* holder steps */
-#define MV_OFFSETS 999      /* D and H offsets, from offset number 1 */
-#define MV_WORK_COORDS 200  /* work coordinate systems (X, Y, Z triples) from G54 on */
+#define MV_SUFFIX_SIZE 10  /* extension list: endings separated by ";" (".pth" or ".pth;.pt2") */
+#define MV_KIND_SIZE 50    /* type name for the file dialogs, menu text */
+#define MV_NAME_SIZE 256   /* tool name, file names, editor values */
+#define MV_PATH_COLORS 10  /* path colours of a reader */
+#define MV_ARBOR_STEPS 10  /* holder steps */
+#define MV_OFFSETS 999     /* D and H offsets, from offset number 1 */
+#define MV_WORK_COORDS 200 /* work coordinate systems (X, Y, Z triples) from G54 on */
 
 /* Path element types. */
 #define MV_PATH_RAPID 0
@@ -51,16 +51,16 @@ extern "C" {
 
 /* One element of a reader's path, as the reader delivered it; a simulator gets it with every motion. */
 typedef struct MvPathElement {
-  int32_t line;      /* line number; 0: one more than the previous element */
-  int32_t type;      /* MV_PATH_* */
-  int32_t user;      /* not used by morvex */
-  double end[3];     /* end point, work coordinates */
-  double center[3];  /* arc centre */
-  int32_t plane;     /* 17 XY, 18 ZX, 19 YZ */
-  double feed;       /* mm/min; 0 keeps the previous feed */
-  int32_t user2;     /* not used by morvex */
-  int32_t style;     /* path style 0..9 (the colour of the path); other values draw style 0 */
-  int32_t more;      /* 0: the path has ended (the element is not used) */
+  int32_t line;     /* line number; 0: one more than the previous element */
+  int32_t type;     /* MV_PATH_* */
+  int32_t user;     /* not used by morvex */
+  double end[3];    /* end point, work coordinates */
+  double center[3]; /* arc centre */
+  int32_t plane;    /* 17 XY, 18 ZX, 19 YZ */
+  double feed;      /* mm/min; 0 keeps the previous feed */
+  int32_t user2;    /* not used by morvex */
+  int32_t style;    /* path style 0..9 (the colour of the path); other values draw style 0 */
+  int32_t more;     /* 0: the path has ended (the element is not used) */
 } MvPathElement;
 
 /* Tool fields, passed as 12 pointers in this order (the "tool field list"). The same list goes to MVREADTOOL,
@@ -165,12 +165,12 @@ typedef void (*MvSaveFreeFn)(void);
  * The comment entries get the NC line, the file entries (…F) the NC file; result 1 adopts the fields as the
  * tool of pocket 0, 0 not, 2 (comment entries only) adopts nothing and is not asked again during this run. */
 typedef void (*MvNcComToolFn)(char* text, int32_t* type, float* d, float radius[2], float* e, float* f,
-                              float bottom[2], float side[2], float extra[2], float* h, char name[MV_NAME_SIZE],
-                              float* shift, int32_t* pen, int32_t* result);
+                              float bottom[2], float side[2], float extra[2], float* h,
+                              char name[MV_NAME_SIZE], float* shift, int32_t* pen, int32_t* result);
 typedef void (*MvNcComToolLenFn)(char* text, int32_t* type, float* l0, float* l1, float* l2, float more[3],
                                  int32_t* result);
-typedef void (*MvNcComArborFn)(char* text, int32_t* defined, int32_t* kind, int32_t* count, float diameter[11],
-                               float length[10], int32_t taper[10], int32_t* result);
+typedef void (*MvNcComArborFn)(char* text, int32_t* defined, int32_t* kind, int32_t* count,
+                               float diameter[11], float length[10], int32_t taper[10], int32_t* result);
 typedef MvReadInitFn MvNcComInitFn;
 typedef void (*MvNcComFreeFn)(void);
 

@@ -91,8 +91,8 @@ void tool_record_derive_geometry(ToolRecord* t) {
     case kToolTaperBall: {
       const double a = t->side_angle * kDeg;
       t->bottom_angle = 0;
-      t->diameter = static_cast<float>(2.0 * t->corner_r *
-                                       (std::cos(a) + std::sin(a) * std::tan(a) - std::tan(a)));
+      t->diameter =
+          static_cast<float>(2.0 * t->corner_r * (std::cos(a) + std::sin(a) * std::tan(a) - std::tan(a)));
       if (t->side_value > 0)
         tool_clamp_taper_length(t->diameter, t->corner_r, 0, t->side_angle, t->flute_length, t->side_value);
       break;
@@ -132,12 +132,14 @@ bool tool_record_plugin_valid(const ToolRecord& t) {
     default:
       return false;
   }
-  const float values[] = {t.diameter,   t.corner_r,   t.e_width,    t.f_height, t.bottom_angle, t.bottom_value,
-                          t.side_angle, t.side_value, t.x3,         t.flute_length, t.corner_r2, t.aux[0], t.aux[1]};
+  const float values[] = {t.diameter,     t.corner_r,   t.e_width,    t.f_height, t.bottom_angle,
+                          t.bottom_value, t.side_angle, t.side_value, t.x3,       t.flute_length,
+                          t.corner_r2,    t.aux[0],     t.aux[1]};
   for (float v : values)
     if (!finite(v)) return false;
   if (!(t.diameter > 0) || t.corner_r < 0 || t.flute_length < 0) return false;
-  if (t.bottom_angle >= 90 || t.bottom_angle <= -90 || t.side_angle >= 90 || t.side_angle <= -90) return false;
+  if (t.bottom_angle >= 90 || t.bottom_angle <= -90 || t.side_angle >= 90 || t.side_angle <= -90)
+    return false;
   if (t.type == kToolRadius && t.e_width < 0) return false;
   return true;
 }

@@ -17,14 +17,14 @@
 // NC alarms: the run stops when the alarm is above 0; the run loop shows alarm + 100.
 enum NcAlarmCode : int {
   kNcAlarmNone = 0,
-  kNcAlarmArcRadius = 1,    // arc start and end radius differ by "R-TOLERANCE" or more
-  kNcAlarmZeroFeed = 2,     // zero feed on a moving non-rapid block ("CHECK F0")
-  kNcAlarmNoStartCode = 3,  // the program ended and its start code was never seen
-  kNcAlarmBadChar = 4,      // invalid character ("CODE CHECK"), with column and character
-  kNcAlarmDoublePoint = 5,  // double decimal point ("CODE CHECK"), with column
-  kNcAlarmOverOffset = 6,   // an offset arc reverses (radius compensation)
-  kNcAlarmInch = 8,         // a G20 block: inch input is not supported (7 is the radius-offset alarm)
-  kNcAlarmNumber = 9,       // a motion holds a number beyond the range of a double
+  kNcAlarmArcRadius = 1,     // arc start and end radius differ by "R-TOLERANCE" or more
+  kNcAlarmZeroFeed = 2,      // zero feed on a moving non-rapid block ("CHECK F0")
+  kNcAlarmNoStartCode = 3,   // the program ended and its start code was never seen
+  kNcAlarmBadChar = 4,       // invalid character ("CODE CHECK"), with column and character
+  kNcAlarmDoublePoint = 5,   // double decimal point ("CODE CHECK"), with column
+  kNcAlarmOverOffset = 6,    // an offset arc reverses (radius compensation)
+  kNcAlarmInch = 8,          // a G20 block: inch input is not supported (7 is the radius-offset alarm)
+  kNcAlarmNumber = 9,        // a motion holds a number beyond the range of a double
   kNcAlarmPathElement = 10,  // a path-reader plug-in delivered an element of an unknown type, tool or plane
 };
 
@@ -297,7 +297,7 @@ struct NcState {
 
   int first_g92_done = 0;
   PathReaderElement path_element;  // the last element of a path-reader plug-in
-  int keep_pocket0 = 0;  // the comment plug-in's file entries supplied pocket 0: the reset keeps it
+  int keep_pocket0 = 0;            // the comment plug-in's file entries supplied pocket 0: the reset keeps it
   int comp_warned = 0;
   double start_point[3] = {0, 0, 0};
   double control_point[3] = {0, 0, 0};  // the tool's control point, kept by the run loop

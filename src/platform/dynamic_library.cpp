@@ -9,7 +9,7 @@ DynamicLibrary dynlib_open(const std::string& absolute_path, std::string* error)
     return nullptr;
   };
   if (absolute_path.empty() || absolute_path[0] != '/') return fail("not an absolute path");
-  struct stat st{};
+  struct stat st {};
   if (::stat(absolute_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("no such file");
   void* h = ::dlopen(absolute_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {

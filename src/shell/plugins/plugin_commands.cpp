@@ -67,8 +67,9 @@ void modifier_redraw() {
 
 }  // namespace
 
-bool plugin_modifier_answer_fits(std::int32_t old_nx, std::int32_t old_ny, double old_pitch, std::int32_t cap_nx,
-                                 std::int32_t cap_ny, std::int32_t nx, std::int32_t ny, double pitch) {
+bool plugin_modifier_answer_fits(std::int32_t old_nx, std::int32_t old_ny, double old_pitch,
+                                 std::int32_t cap_nx, std::int32_t cap_ny, std::int32_t nx, std::int32_t ny,
+                                 double pitch) {
   if (!std::isfinite(pitch) || !(pitch > 0)) return false;
   if (nx < 2 || ny < 2 || nx > cap_nx || ny > cap_ny) return false;
   if (static_cast<std::int64_t>(nx) * ny > static_cast<std::int64_t>(cap_nx) * cap_ny) return false;
@@ -105,13 +106,14 @@ int plugin_modifier_command(int slot) {
   double pitch = g.pitch;
   int32_t nx = g.nx, ny = g.ny, ok = 1;
   modwork(max, min, &pitch, &nx, &ny, g.z, g.attr, g.line, &ok);
-  const bool fits = plugin_modifier_answer_fits(before.nx, before.ny, before.pitch, g.cap_nx, g.cap_ny, nx, ny,
-                                                pitch);
+  const bool fits =
+      plugin_modifier_answer_fits(before.nx, before.ny, before.pitch, g.cap_nx, g.cap_ny, nx, ny, pitch);
   int result = 1;
   if (!fits || ok == 0) {
     restore_grid(g, before);
     result = 0;
-    if (!fits) ui_message(ui_text("Data Destroyed!", "データが壊れています!"), ui_text("Data error", "データエラー"));
+    if (!fits)
+      ui_message(ui_text("Data Destroyed!", "データが壊れています!"), ui_text("Data error", "データエラー"));
   } else {
     work_grid_set_size(nx, ny, pitch);
     if (g.coord)
@@ -147,9 +149,8 @@ void plugin_nccom_toggle() {
 }
 
 void commands_plugins_register() {
-  command_register_range(kCmdModifierFirst, kCmdModifierLast, [](int id, std::intptr_t) {
-    plugin_modifier_command(id - kCmdModifierFirst);
-  });
+  command_register_range(kCmdModifierFirst, kCmdModifierLast,
+                         [](int id, std::intptr_t) { plugin_modifier_command(id - kCmdModifierFirst); });
   command_register(kCmdNcCommentToggle, [](int, std::intptr_t) { plugin_nccom_toggle(); });
   command_register_range(kCmdSimulatorFirst, kCmdSimulatorLast,
                          [](int id, std::intptr_t) { plugin_sim_run(id - kCmdSimulatorFirst); });

@@ -40,7 +40,10 @@ const FamilyTable& family_table(int family) {
        "MVLOAD",
        {"SUFFIX", "INIT", "KIND", "PARAMETER", "STARTPOINT", "GETWORKSIZE", "LOADWORK", "FREE"},
        {kLoadKind, kLoadGetWorkSize, kLoadLoadWork}},
-      {"mvmod", "MVMOD", {"MENUITEM", "INIT", "PARAMETER", "GETBASICMODEL", "MODWORK", "FREE"}, {kModModWork}},
+      {"mvmod",
+       "MVMOD",
+       {"MENUITEM", "INIT", "PARAMETER", "GETBASICMODEL", "MODWORK", "FREE"},
+       {kModModWork}},
       {"mvsave",
        "MVSAVE",
        {"SUFFIX", "INIT", "KIND", "PARAMETER", "GETBASICMODEL", "GETSAVELEVEL", "SAVEWORK", "FREE"},
@@ -49,9 +52,9 @@ const FamilyTable& family_table(int family) {
   return tables[family];
 }
 
-const std::vector<const char*> kNcComEntries = {"TOOL",    "TOOLF",  "INIT",   "TOOLLEN",
+const std::vector<const char*> kNcComEntries = {"TOOL",     "TOOLF", "INIT",   "TOOLLEN",
                                                 "TOOLLENF", "ARBOR", "ARBORF", "FREE"};
-const std::vector<const char*> kEditorEntries = {"FINDWINDOW", "EXECPROGRAM", "EXECOPTION", "TOP",  "DOWN",
+const std::vector<const char*> kEditorEntries = {"FINDWINDOW", "EXECPROGRAM", "EXECOPTION", "TOP", "DOWN",
                                                  "DOWN2",      "JUMP",        "JUMP2",      "EXIT"};
 const std::vector<const char*> kSyncEntries = {"GET", "PUT", "INIT", "GETNAME", "FREE"};
 
@@ -242,8 +245,8 @@ std::vector<PluginMenuItem> plugin_init(bool english) {
     items.push_back({1, 13 + slot, kCmdModifierFirst + slot, s.menu_text, false});
   }
   if (g_plugins.nccom.handle) {
-    items.push_back({3, 0, kCmdNcCommentToggle,
-                     english ? "Disable mvnccom.dll(&N)" : "mvnccom.dllの無効化(&N)", true});
+    items.push_back(
+        {3, 0, kCmdNcCommentToggle, english ? "Disable mvnccom.dll(&N)" : "mvnccom.dllの無効化(&N)", true});
   }
   g_file_dialog_state.reader_plugins = filters_of(kPluginReader);
   g_file_dialog_state.loader_plugins = filters_of(kPluginLoader);

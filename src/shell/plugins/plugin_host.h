@@ -17,26 +17,75 @@ inline constexpr int kPluginSlotsPerFamily = 3;
 
 // Entry points of each family, in lookup order (indexes into PluginSlot::entries).
 enum ReaderEntry : int {
-  kReadSuffix, kReadInit, kReadKind, kReadPathColor, kReadTotalBlock, kReadOpen, kReadTool, kReadToolLen,
-  kReadArbor, kReadStartPoint, kReadPath, kReadClose, kReadFree
+  kReadSuffix,
+  kReadInit,
+  kReadKind,
+  kReadPathColor,
+  kReadTotalBlock,
+  kReadOpen,
+  kReadTool,
+  kReadToolLen,
+  kReadArbor,
+  kReadStartPoint,
+  kReadPath,
+  kReadClose,
+  kReadFree
 };
 enum SimulatorEntry : int {
-  kSimMenuItem, kSimInit, kSimParameter, kSimPathType, kSimGetWork, kSimStart, kSimGetTool, kSimGetToolLen,
-  kSimGetArbor, kSimCutWork, kSimEnd, kSimFree
+  kSimMenuItem,
+  kSimInit,
+  kSimParameter,
+  kSimPathType,
+  kSimGetWork,
+  kSimStart,
+  kSimGetTool,
+  kSimGetToolLen,
+  kSimGetArbor,
+  kSimCutWork,
+  kSimEnd,
+  kSimFree
 };
 enum LoaderEntry : int {
-  kLoadSuffix, kLoadInit, kLoadKind, kLoadParameter, kLoadStartPoint, kLoadGetWorkSize, kLoadLoadWork, kLoadFree
+  kLoadSuffix,
+  kLoadInit,
+  kLoadKind,
+  kLoadParameter,
+  kLoadStartPoint,
+  kLoadGetWorkSize,
+  kLoadLoadWork,
+  kLoadFree
 };
 enum ModifierEntry : int { kModMenuItem, kModInit, kModParameter, kModGetBasicModel, kModModWork, kModFree };
 enum SaverEntry : int {
-  kSaveSuffix, kSaveInit, kSaveKind, kSaveParameter, kSaveGetBasicModel, kSaveGetSaveLevel, kSaveSaveWork,
+  kSaveSuffix,
+  kSaveInit,
+  kSaveKind,
+  kSaveParameter,
+  kSaveGetBasicModel,
+  kSaveGetSaveLevel,
+  kSaveSaveWork,
   kSaveFree
 };
 enum NcComEntry : int {
-  kComTool, kComToolF, kComInit, kComToolLen, kComToolLenF, kComArbor, kComArborF, kComFree
+  kComTool,
+  kComToolF,
+  kComInit,
+  kComToolLen,
+  kComToolLenF,
+  kComArbor,
+  kComArborF,
+  kComFree
 };
 enum EditorEntry : int {
-  kEdFindWindow, kEdExecProgram, kEdExecOption, kEdTop, kEdDown, kEdDown2, kEdJump, kEdJump2, kEdExit
+  kEdFindWindow,
+  kEdExecProgram,
+  kEdExecOption,
+  kEdTop,
+  kEdDown,
+  kEdDown2,
+  kEdJump,
+  kEdJump2,
+  kEdExit
 };
 enum SyncEntry : int { kSyncGet, kSyncPut, kSyncInit, kSyncGetName, kSyncFree };
 
@@ -59,8 +108,8 @@ struct PluginSlot {
 
 struct PluginSlots {
   PluginSlot family[kPluginFamilies][kPluginSlotsPerFamily];
-  int count[kPluginFamilies] = {};           // accepted slots per family (not lowered by a refusal)
-  int modifier_slot_of_library[4] = {};      // "mvmod", "mvmod1".."mvmod3": accepted slot 1..3, 0 none
+  int count[kPluginFamilies] = {};       // accepted slots per family (not lowered by a refusal)
+  int modifier_slot_of_library[4] = {};  // "mvmod", "mvmod1".."mvmod3": accepted slot 1..3, 0 none
   PluginSlot nccom, editor, sync;
   int nccom_enabled = 1;  // the NC-comment plug-in is used
   int sync_enabled = 1;   // set by the offset-exchange plug-in at every machine file read

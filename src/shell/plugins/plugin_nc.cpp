@@ -74,13 +74,14 @@ bool comment_entries(const std::string& text, bool file) {
   if (!s.handle || !tool_pocket_valid(0)) return false;
   std::vector<char> arg = text_arg(text);
   bool any = false;
-  if (auto fn = s.entry<MvNcComToolFn>(file ? kComToolF : kComTool); fn && (file || g_comment_results.tool != 2)) {
+  if (auto fn = s.entry<MvNcComToolFn>(file ? kComToolF : kComTool);
+      fn && (file || g_comment_results.tool != 2)) {
     ToolRecord scratch = g_tool_tables.tools[0];
     scratch.name.clear();
     PluginToolFields f = plugin_tool_fields(scratch, g_tool_tables.shift[0], g_tool_tables.pen[0]);
     int32_t result = 0;
-    fn(arg.data(), &f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes, &f.shift,
-       &f.pen, &result);
+    fn(arg.data(), &f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes,
+       &f.shift, &f.pen, &result);
     if (!file) g_comment_results.tool = result;
     if (result > 0) {
       ToolRecord t;
@@ -301,7 +302,8 @@ void plugin_program_selected(const std::string& nc_path) {
   plugin_nccom_file(nc_path);
   if (g_plugin_menu_hooks.set_enabled) {
     for (int k = 0; k < kPluginSlotsPerFamily; ++k)
-      if (plugin_slot_loaded(kPluginSimulator, k)) g_plugin_menu_hooks.set_enabled(kCmdSimulatorFirst + k, true);
+      if (plugin_slot_loaded(kPluginSimulator, k))
+        g_plugin_menu_hooks.set_enabled(kCmdSimulatorFirst + k, true);
   }
 }
 

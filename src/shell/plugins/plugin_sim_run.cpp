@@ -34,7 +34,7 @@ namespace {
 struct SimRun {
   const PluginSlot* slot = nullptr;
   SimPathKinds kinds;
-  int end_code = 0;  // -ok of the simulator, 0 none
+  int end_code = 0;      // -ok of the simulator, 0 none
   bool stopped = false;  // the simulator answered 0 or the run was aborted
 };
 
@@ -118,8 +118,8 @@ bool send_motion(SimRun& run) {
   const bool nurbs = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve) > 0;
   const double length = nurbs ? 0.0 : run_motion_length(kind, m);
   if (!nurbs && !(length >= g_controller.min_move_length)) return true;
-  if (!nurbs && plugin_sim_motion_whole(m.type, delta, std::abs(nc.plane) == 17, m.arc.tool_travel != 0,
-                                        run.kinds)) {
+  if (!nurbs &&
+      plugin_sim_motion_whole(m.type, delta, std::abs(nc.plane) == 17, m.arc.tool_travel != 0, run.kinds)) {
     return cut_work(run, m.type, from, to, m.move_center);
   }
   if (nurbs) {
@@ -159,7 +159,8 @@ bool send_motion(SimRun& run) {
     } else if (arc) {
       const double angle = sweep * i / n;
       const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
-      for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (std::cos(angle) * u[a] + std::sin(angle) * v[a]);
+      for (int a = 0; a < 3; ++a)
+        p[a] = centre[a] + radius * (std::cos(angle) * u[a] + std::sin(angle) * v[a]);
       p[axis] = from[axis] + m.arc.tool_travel * i / n;
     } else {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + delta[a] * i / n;
@@ -228,8 +229,8 @@ void block_loop(SimRun& run) {
         const bool line = m.type == kNcRapid || m.type == kNcLine;
         const bool still = m.move_end[0] == m.move_start[0] && m.move_end[1] == m.move_start[1] &&
                            m.move_end[2] == m.move_start[2];
-        if ((line && still) || ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 &&
-                                m.arc.sweep == 0)) {
+        if ((line && still) ||
+            ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0)) {
           std::copy(m.move_end, m.move_end + 3, nc.control_point);
           moves = false;
         }
