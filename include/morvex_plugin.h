@@ -111,7 +111,8 @@ typedef void (*MvReadFreeFn)(void);
 /* ---- Simulator (mvsim*). Marker: MVSIMMENUITEM. Required: MVSIMGETWORK, MVSIMCUTWORK. ----
  * The grid: nx * ny cells, row-major (index = iy * nx + ix), cell (ix, iy) at min + (ix, iy) * pitch; heights
  * in mm; attributes one byte per cell; line numbers one int per cell (may be null). The arrays stay valid
- * from MVSIMGETWORK to MVSIMEND; the simulator cuts into them and must not change their size. */
+ * from MVSIMGETWORK to MVSIMEND; the simulator cuts into them and must not change their size. The points of
+ * MVSIMCUTWORK are in grid coordinates (work origin added, the tool's shift taken off the tool axis). */
 typedef void (*MvSimMenuItemFn)(int32_t* english, char text[MV_KIND_SIZE]);
 typedef void (*MvSimInitFn)(int32_t* ok);
 typedef void (*MvSimParameterFn)(int32_t* ok);
@@ -140,9 +141,10 @@ typedef void (*MvLoadLoadWorkFn)(char* file, double* pitch, int32_t* nx, int32_t
 typedef void (*MvLoadFreeFn)(void);
 
 /* ---- Workpiece modifier (mvmod*). Marker: MVMODMENUITEM. Required: MVMODMODWORK. ----
- * MVMODMODWORK rewrites the grid in place. It may lower nx or ny and change the pitch only so that the new
- * grid fits the arrays it was given (nx * ny at most the old count, pitch finite and above 0); otherwise, or
- * with ok set to 0, morvex restores the workpiece as it was before the call. */
+ * MVMODMODWORK rewrites the grid in place. It may change nx, ny and the pitch only to a grid that fits the
+ * arrays it was given (nx and ny not above the old values) and covers the same workpiece ((nx - 1) * pitch
+ * within half a pitch of the old span, likewise for ny), with a finite pitch above 0; otherwise, or with ok
+ * set to 0, morvex restores the workpiece as it was before the call. */
 typedef MvSimMenuItemFn MvModMenuItemFn;
 typedef MvReadInitFn MvModInitFn;
 typedef void (*MvModParameterFn)(int32_t* ok);
