@@ -15,6 +15,7 @@ cp "$tp/tp_modifier_shrink.so" bin/plugins/mvmod1.so
 cp "$tp/tp_modifier_refuse.so" bin/plugins/mvmod2.so
 cp "$tp/tp_saver.so" bin/plugins/mvsave.so
 cp "$tp/tp_reader.so" bin/plugins/mvread.so
+cp "$tp/tp_loader.so" bin/plugins/mvload.so
 m=bin/morvex
 
 timeout 60 "$m" '-P(1,0.3)' '/D(9,3,0,0,0,-10)' -O w.dmf || fail "stock: exit $?"
@@ -39,6 +40,21 @@ cmp <("$dump" w.dmf) <("$dump" same.dmf) > /dev/null || fail "refused modifier c
 # The saver writes the output named with its extension.
 timeout 60 "$m" -D raised.dmf -O out.hts || fail "saver: exit $?"
 [ "$(cat out.hts)" = "10 4 1.000 1.000 1.000" ] || fail "saver: $(cat out.hts 2> /dev/null)"
+
+# The loader's box becomes the workpiece; a box the grid cannot hold is refused without an output.
+echo "0 0 -10 9 3 5 1" > part.box
+timeout 60 "$m" -D part.box -O loaded.dmf || fail "loader: exit $?"
+"$dump" loaded.dmf | head -1 | awk '{ exit !($2 == 10 && $4 == 4) }' || fail "loader: $("$dump" loaded.dmf | head -1)"
+"$dump" loaded.dmf | awk 'NR > 1 && $2 == 0 { if ($3 != -10) bad++ } NR > 1 && $2 == 3 { if ($3 != 5) bad++ }
+  END { exit bad > 0 }' || fail "loader: heights"
+for box in "0 0 -10 nan 3 5 1" "9 0 -10 0 3 5 1" "0 0 -10 1e300 3 5 1e-300" "0 0 -10 9 3 5 inf"; do
+  echo "$box" > bad.box
+  rm -f bad.dmf
+  timeout 60 "$m" -D bad.box -O bad.dmf > /dev/null 2>&1
+  status=$?
+  [ "$status" -ne 0 ] && [ "$status" -lt 124 ] || fail "loader box '$box': exit $status"
+  [ ! -e bad.dmf ] || fail "loader box '$box': an output was written"
+done
 
 # A program read through the path reader cuts the grid of its G-code.
 timeout 60 "$m" '-P(0.5,0.3)' '/D(20,20,0,0,0,-10)' -O block.dmf || fail "block: exit $?"

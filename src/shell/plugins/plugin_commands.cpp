@@ -182,3 +182,51 @@ int plugin_save_work(int slot, const std::string& path) {
   save(file.data(), max, min, &pitch, &nx, &ny, g.z, g.attr, g.line);
   return 1;
 }
+
+PluginLoadSize plugin_load_size(int slot, const std::string& path) {
+  PluginLoadSize r;
+  if (!plugin_slot_loaded(kPluginLoader, slot)) return r;
+  const PluginSlot& s = g_plugins.family[kPluginLoader][slot];
+  if (auto parameter = s.entry<MvLoadParameterFn>(kLoadParameter)) {
+    int32_t ok = 1;
+    parameter(&ok);
+    if (ok != 1) return r;
+  }
+  if (auto start = s.entry<MvLoadStartPointFn>(kLoadStartPoint)) {
+    int32_t mode = 0;
+    double p[8] = {};
+    start(&mode, p);
+    const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    r.point_mode = mode >= 0 && mode <= 2 && (mode != 2 || finite) ? mode : 0;
+    std::copy(p, p + 3, r.point);
+  }
+  std::vector<char> file(std::max<size_t>(path.size() + 1, MV_NAME_SIZE), '\0');
+  std::copy(path.begin(), path.end(), file.begin());
+  double max[8] = {}, min[8] = {}, pitch = 0;
+  s.entry<MvLoadGetWorkSizeFn>(kLoadGetWorkSize)(file.data(), max, min, &pitch);
+  if (pitch < 0) return r;
+  for (int a = 0; a < 3; ++a) r.broken = r.broken || !std::isfinite(max[a]) || !std::isfinite(min[a]);
+  r.broken = r.broken || !std::isfinite(pitch) || !(max[0] > min[0]) || !(max[1] > min[1]) || max[2] < min[2];
+  if (!r.broken && pitch > 0)
+    r.broken = work_points_for_span(max[0] - min[0], pitch) == 0 ||
+               work_points_for_span(max[1] - min[1], pitch) == 0;
+  if (r.broken) return r;
+  std::copy(min, min + 3, r.min);
+  std::copy(max, max + 3, r.max);
+  r.pitch = pitch;
+  r.go = true;
+  return r;
+}
+
+bool plugin_load_fill(int slot, const std::string& path) {
+  WorkGrid& g = g_work_grid;
+  if (!plugin_slot_loaded(kPluginLoader, slot) || !g.z) return false;
+  const PluginSlot& s = g_plugins.family[kPluginLoader][slot];
+  std::vector<char> file(std::max<size_t>(path.size() + 1, MV_NAME_SIZE), '\0');
+  std::copy(path.begin(), path.end(), file.begin());
+  // The loader fills the grid allocated for its size: what it writes into the sizes changes nothing here.
+  double pitch = g.pitch;
+  int32_t nx = g.nx, ny = g.ny;
+  s.entry<MvLoadLoadWorkFn>(kLoadLoadWork)(file.data(), &pitch, &nx, &ny, g.z, g.attr, g.line);
+  return true;
+}

@@ -27,3 +27,20 @@ void commands_plugins_register();
 // the save level, SAVEWORK. 1 when the saver was asked to write, 0 when cancelled, without a workpiece or an
 // empty slot.
 int plugin_save_work(int slot, const std::string& path);
+
+// What a loader plug-in says of its file before the grid exists.
+struct PluginLoadSize {
+  bool go = false;      // false: the load ends (cancelled, a negative pitch, or a box the grid cannot hold)
+  bool broken = false;  // the box or pitch is out of range (the load ends with the broken-data message)
+  int point_mode = 0;   // 0 control point to min X, Y at the top; 1 unchanged, Z raised to the top; 2 point
+  double point[3] = {0, 0, 0};
+  double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
+  double pitch = 0;  // 0: chosen automatically
+};
+
+// PARAMETER (only an ok of 1 goes on), STARTPOINT and GETWORKSIZE of the loader of the slot (0..2); the box
+// must be finite with max above min in X and Y, the pitch finite and not negative.
+PluginLoadSize plugin_load_size(int slot, const std::string& path);
+
+// LOADWORK into the grid allocated for the size. False when the slot is empty.
+bool plugin_load_fill(int slot, const std::string& path);
