@@ -172,8 +172,7 @@ int plugin_save_work(int slot, const std::string& path) {
     int32_t l = g_settings.save_level;
     level(&l);
   }
-  std::vector<char> file(std::max<size_t>(path.size() + 1, MV_NAME_SIZE), '\0');
-  std::copy(path.begin(), path.end(), file.begin());
+  std::vector<char> file = plugin_text_arg(path);
   // The saver reads copies of the box and sizes: what it writes there changes nothing here.
   double max[8] = {g.work_max[0], g.work_max[1], g.work_max[2]};
   double min[8] = {g.work_min[0], g.work_min[1], g.work_min[2]};
@@ -200,8 +199,7 @@ PluginLoadSize plugin_load_size(int slot, const std::string& path) {
     r.point_mode = mode >= 0 && mode <= 2 && (mode != 2 || finite) ? mode : 0;
     std::copy(p, p + 3, r.point);
   }
-  std::vector<char> file(std::max<size_t>(path.size() + 1, MV_NAME_SIZE), '\0');
-  std::copy(path.begin(), path.end(), file.begin());
+  std::vector<char> file = plugin_text_arg(path);
   double max[8] = {}, min[8] = {}, pitch = 0;
   s.entry<MvLoadGetWorkSizeFn>(kLoadGetWorkSize)(file.data(), max, min, &pitch);
   if (pitch < 0) return r;
@@ -222,8 +220,7 @@ bool plugin_load_fill(int slot, const std::string& path) {
   WorkGrid& g = g_work_grid;
   if (!plugin_slot_loaded(kPluginLoader, slot) || !g.z) return false;
   const PluginSlot& s = g_plugins.family[kPluginLoader][slot];
-  std::vector<char> file(std::max<size_t>(path.size() + 1, MV_NAME_SIZE), '\0');
-  std::copy(path.begin(), path.end(), file.begin());
+  std::vector<char> file = plugin_text_arg(path);
   // The loader fills the grid allocated for its size: what it writes into the sizes changes nothing here.
   double pitch = g.pitch;
   int32_t nx = g.nx, ny = g.ny;

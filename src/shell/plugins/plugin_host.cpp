@@ -177,6 +177,12 @@ std::string plugin_text(PluginTextBuffer& buffer, int promised) {
   return std::string(buffer.bytes, strnlen(buffer.bytes, static_cast<size_t>(n)));
 }
 
+std::vector<char> plugin_text_arg(const std::string& text) {
+  std::vector<char> v(std::max<size_t>(text.size() + 1, MV_NAME_SIZE), '\0');
+  std::copy(text.begin(), text.end(), v.begin());
+  return v;
+}
+
 void plugin_load_from(const std::string& folder) {
   g_plugins.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int f = 0; f < kPluginFamilies; ++f) load_family(f);

@@ -173,5 +173,8 @@ struct PluginTextBuffer {
 };
 std::string plugin_text(PluginTextBuffer& buffer, int promised);
 
+// A writable copy of a text for an entry that takes char*: zero-ended, at least 256 bytes long.
+std::vector<char> plugin_text_arg(const std::string& text);
+
 // Back to the start values with every library freed; for tests.
 void plugin_host_reset();

@@ -27,13 +27,6 @@ PluginSlot* reader_slot() {
   return plugin_slot_loaded(kPluginReader, slot) ? &g_plugins.family[kPluginReader][slot] : nullptr;
 }
 
-// A writable copy of a text for an entry that takes char* (at least a name buffer long).
-std::vector<char> text_arg(const std::string& text) {
-  std::vector<char> v(std::max<size_t>(text.size() + 1, MV_NAME_SIZE), '\0');
-  std::copy(text.begin(), text.end(), v.begin());
-  return v;
-}
-
 void refused(const char* what, const std::string& library) {
   ui_message(std::string(ui_text("The plug-in's ", "プラグインの")) + what +
                  ui_text(" is out of range and was not used.", "が範囲外のため使いません。"),
@@ -72,7 +65,7 @@ void call_arbor(MvReadArborFn fn, PluginArborFields& f) {
 bool comment_entries(const std::string& text, bool file) {
   const PluginSlot& s = g_plugins.nccom;
   if (!s.handle || !tool_pocket_valid(0)) return false;
-  std::vector<char> arg = text_arg(text);
+  std::vector<char> arg = plugin_text_arg(text);
   bool any = false;
   if (auto fn = s.entry<MvNcComToolFn>(file ? kComToolF : kComTool);
       fn && (file || g_comment_results.tool != 2)) {
@@ -211,7 +204,7 @@ void plugin_read_start(const std::string& nc_path) {
   PluginSlot* s = reader_slot();
   if (!s) return;
   if (auto open = s->entry<MvReadOpenFn>(kReadOpen)) {
-    std::vector<char> arg = text_arg(nc_path);
+    std::vector<char> arg = plugin_text_arg(nc_path);
     open(arg.data());
   }
   bool taken = false;
