@@ -319,6 +319,7 @@ int nc_check_stop_option(const std::string& line) {
         if (c == '(') {
           size_t close = line.find(')', i + 1);
           if (close == std::string::npos) break;
+          if (g_nc_hooks.comment) g_nc_hooks.comment(line.substr(i + 1, close - i - 1));
           i = close;
         } else if (c == 'M') {
           any = true;

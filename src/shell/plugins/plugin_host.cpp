@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/language.h"
+#include "common/machine_def.h"
 #include "common/number_text.h"
 #include "common/paths.h"
 #include "morvex_plugin.h"
@@ -157,7 +158,19 @@ std::vector<PluginFilter> filters_of(int family) {
   return out;
 }
 
+// After every machine file read: the offset-exchange plug-in switches its panes on or off.
+void sync_machine_name(const std::string& name) {
+  const PluginSlot& s = g_plugins.sync;
+  auto fn = s.handle ? s.entry<MvSyncGetNameFn>(kSyncGetName) : nullptr;
+  if (!fn) return;
+  std::vector<char> arg = plugin_text_arg(name);
+  int32_t enable = g_plugins.sync_enabled;
+  fn(arg.data(), &enable);
+  g_plugins.sync_enabled = enable != 0 ? 1 : 0;
+}
+
 void install_command_line_hooks() {
+  g_mtl_name_hook = sync_machine_name;
   g_cmdline_plugins.loader_extension = [](const std::string& name) {
     return plugin_slot_for_name(kPluginLoader, name) >= 0;
   };
