@@ -7,6 +7,8 @@
 #include "common/machine_def.h"
 #include "common/number_text.h"
 #include "common/paths.h"
+#include "common/settings.h"
+#include "platform/profile.h"
 #include "morvex_plugin.h"
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_ids.h"
@@ -293,6 +295,11 @@ void plugin_unload_all() {
   clear_slot(g_plugins.nccom);
   clear_slot(g_plugins.editor);
   clear_slot(g_plugins.sync);
+}
+
+void plugin_editor_unload() {
+  clear_slot(g_plugins.editor);
+  g_settings.exec_option = profile_get_string("ExecEditor", "EXEC_OPTION", "%1", g_ini_path, 256);
 }
 
 int plugin_slot_for_name(PluginFamily family, const std::string& name) {

@@ -152,6 +152,10 @@ void plugin_free_all();
 // Frees every library and empties every slot.
 void plugin_unload_all();
 
+// The editor link gives up the editor plug-in: the library is freed, its slot emptied, and [ExecEditor]
+// "EXEC_OPTION" read again from the settings file (default "%1").
+void plugin_editor_unload();
+
 // The slot (0..2) whose extension list ends the name, -1 none.
 int plugin_slot_for_name(PluginFamily family, const std::string& name);
 
