@@ -26,6 +26,10 @@ struct NcHooks {
   std::function<void()> close_path;
   // Every comment of the built-in reader, the text between "(" and ")" (the comment plug-in).
   std::function<void(const std::string& comment)> comment;
+  // The linked editor (installed while one is linked): follow the simulated line, or jump to it. offset is
+  // the byte offset of the line inside an in-memory subprogram, -1 for a line of a file.
+  std::function<void(int line, int offset)> editor_follow_line;
+  std::function<void(int line, int offset)> editor_jump_line;
   // Called at the end of the interpreter reset (the extensions clear their own state).
   std::function<void()> reset;
 };

@@ -1,5 +1,6 @@
 #include "shell/app/startup_steps.h"
 
+#include "shell/actions/editor_link.h"
 #include "shell/plugins/plugin_host.h"
 
 // Every step is listed; an empty entry is a module not written yet.
@@ -19,7 +20,7 @@ const StartupSteps g_startup_steps = {
     .def_reload_changed = nullptr,
 
     .print_image_free = nullptr,
-    .editor_close_at_exit = nullptr,
+    .editor_close_at_exit = editor_close_at_exit,
     .plugin_free_all = plugin_free_all,
 
     .sync_close_block = nullptr,

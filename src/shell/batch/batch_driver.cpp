@@ -6,6 +6,7 @@
 #include "nc/nc_state.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
+#include "shell/actions/cutting_report.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
@@ -125,6 +126,16 @@ void batch_difference() {
   batch_failed(kind, g_work_file.basic_model_path, why);
 }
 
+// The report after a run (/VA): written without opening it in the logging modes or when the results stay
+// closed; none after an NC alarm.
+void batch_report(int mode) {
+  BatchRequest& b = g_batch;
+  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0)
+    report_command(mode >= 5 || b.keep_results_closed);
+  b.report_after_run = 0;
+  b.report_mode = 0;
+}
+
 }  // namespace
 
 void batch_run() {
@@ -188,7 +199,10 @@ void batch_run() {
   b.work_requested = 0;
   b.nc_requested = 0;
   if (b.report_mode > 0 && !b.report_after_run) {
+    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty())
+      report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed);
     if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
+    if (static_cast<int>(mode) >= 5 && g_nc_state.alarm > 0) return close_program();
     b.report_mode = 0;
   }
   if (batch_run_starts_run(mode)) {
@@ -198,8 +212,7 @@ void batch_run() {
       // The run takes the logging request: what follows (the save) no longer logs as the run did.
       if (run_command(run_command_for(mode), request) && request.log) b.run_mode = BatchRunMode::none;
     }
-    b.report_mode = 0;
-    b.report_after_run = 0;
+    batch_report(std::min(static_cast<int>(mode), 5));
     if (batch_run_logs(mode)) {
       // The run's entry ends before the save, so that a failed save is an entry of its own.
       log_append("\n");

@@ -19,6 +19,7 @@
 #include "shell/app/signal_name.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
+#include "shell/run/run_optimize.h"
 #include "shell/run/run_stepping.h"
 #include "shell/window/ui_notify.h"
 #include "workpiece/cut_step.h"
@@ -222,6 +223,7 @@ void end_sequence() {
   if (may_open && interference_written && !r.request.keep_results_closed) {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
+  if (r.optimize) run_opt_close(code == kEndNormal && !r.abort, !r.logging && !g_no_display);
   if (g_run_ui.menus) g_run_ui.menus(false);
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
@@ -247,6 +249,7 @@ void change_tool(int pocket) {
   } else if (g_tool_tables.limits[pocket].type == 11 || g_tool_tables.limits[pocket].type == 12) {
     if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
   }
+  if (g_run.optimize) run_opt_tool_change(pocket);
   write_required_line(false, 0);
   if (run_mode_follows_steps(g_run.mode)) {
     sound("", -1);
@@ -357,6 +360,7 @@ bool setup_run(int id, const RunRequest& request) {
     return false;
   }
   r.nc_missing = 0;
+  if (r.optimize) run_opt_open(path);
   if (g_run_ui.menus) g_run_ui.menus(true);
   return true;
 }
@@ -436,12 +440,14 @@ void block_loop(bool continuation) {
       // there (a mirror's block re-expresses the position, it is no path).
       const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
       if (nc.g92_block || nc.g68_block || mirror_block) moves = false;
+      if (r.optimize && nc.g92_block) run_opt_g92();
       if (moves && nc.g49_pending) {
         nc.g49_pending = 0;
         moves = false;
       }
       if (moves) {
         xf_apply_to_motion();
+        if (r.optimize) run_opt_block_words(m);
         if (g_settings.progress_bar && nc.in.level == 0) progress_update();
         if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
         double move[3];
