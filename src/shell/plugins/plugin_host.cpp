@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "platform/profile.h"
 #include "morvex_plugin.h"
+#include "shell/actions/editor_link.h"
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_ids.h"
 #include "shell/dialogs/file_dialogs.h"
@@ -171,6 +172,46 @@ void sync_machine_name(const std::string& name) {
   g_plugins.sync_enabled = enable != 0 ? 1 : 0;
 }
 
+// The editor link's entry points over the editor slot; empty when the slot is.
+void install_editor_plugin() {
+  g_editor_plugin = EditorPlugin{};
+  const PluginSlot& s = g_plugins.editor;
+  if (!s.handle) return;
+  EditorPlugin& e = g_editor_plugin;
+  if (auto fn = s.entry<MvEditorFindWindowFn>(kEdFindWindow)) {
+    e.find_window = [fn](const std::string& path, int* linked) {
+      std::vector<char> arg = plugin_text_arg(path);
+      int32_t l = *linked;
+      fn(arg.data(), &l);
+      *linked = l;
+    };
+  }
+  auto exec = [](MvEditorExecFn fn) -> std::function<void(std::string*)> {
+    if (!fn) return nullptr;
+    return [fn](std::string* value) {
+      PluginTextBuffer b;
+      std::copy_n(value->begin(), std::min<size_t>(value->size(), MV_NAME_SIZE - 1), b.bytes);
+      fn(b.bytes);
+      *value = plugin_text(b, MV_NAME_SIZE);
+    };
+  };
+  e.exec_program = exec(s.entry<MvEditorExecFn>(kEdExecProgram));
+  e.exec_option = exec(s.entry<MvEditorExecFn>(kEdExecOption));
+  if (auto fn = s.entry<MvEditorTopFn>(kEdTop)) e.top = fn;
+  auto by_pointer = [](MvEditorLineFn fn) -> std::function<void(int)> {
+    if (!fn) return nullptr;
+    return [fn](int value) {
+      int32_t v = value;
+      fn(&v);
+    };
+  };
+  e.down = by_pointer(s.entry<MvEditorLineFn>(kEdDown));
+  e.down2 = by_pointer(s.entry<MvEditorLineFn>(kEdDown2));
+  e.jump = by_pointer(s.entry<MvEditorLineFn>(kEdJump));
+  e.jump2 = by_pointer(s.entry<MvEditorLineFn>(kEdJump2));
+  if (auto fn = s.entry<MvEditorExitFn>(kEdExit)) e.exit = [fn](int kind) { fn(kind); };
+}
+
 void install_command_line_hooks() {
   g_mtl_name_hook = sync_machine_name;
   g_cmdline_plugins.loader_extension = [](const std::string& name) {
@@ -204,6 +245,7 @@ void plugin_load_from(const std::string& folder) {
   load_single(g_plugins.nccom, "mvnccom", "MVNCCOM", kNcComEntries, {kComTool, kComToolF});
   load_single(g_plugins.editor, "mveditor", "MVEDITOR", kEditorEntries, {kEdFindWindow});
   load_single(g_plugins.sync, "mvsync", "MVSYNC", kSyncEntries, {kSyncGet, kSyncPut});
+  install_editor_plugin();
   for (int f = 0; f < kPluginFamilies; ++f) {
     if (!has_suffix(f)) continue;
     for (PluginSlot& s : g_plugins.family[f]) {
@@ -290,6 +332,7 @@ void plugin_free_all() {
 }
 
 void plugin_unload_all() {
+  g_editor_plugin = EditorPlugin{};
   for (auto& family : g_plugins.family)
     for (PluginSlot& s : family) clear_slot(s);
   clear_slot(g_plugins.nccom);
@@ -298,6 +341,7 @@ void plugin_unload_all() {
 }
 
 void plugin_editor_unload() {
+  g_editor_plugin = EditorPlugin{};
   clear_slot(g_plugins.editor);
   g_settings.exec_option = profile_get_string("ExecEditor", "EXEC_OPTION", "%1", g_ini_path, 256);
 }

@@ -15,6 +15,7 @@
 #include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
 #include "platform/dynamic_library.h"
+#include "shell/actions/editor_link.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
 #include "shell/batch/cmdline.h"
@@ -394,6 +395,31 @@ TEST(PluginText, EndsAtThePromisedSize) {
   std::fill(std::begin(b.bytes), std::end(b.bytes), 'x');
   EXPECT_EQ(plugin_text(b, 10), std::string(9, 'x'));
   EXPECT_EQ(plugin_text(b, 50).size(), 9u);  // the terminator written above stays
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginHostTest, TheEditorLinkCallsTheEditorPlugin) {
+  install("tp_editor", "mveditor");
+  load();
+  ASSERT_TRUE(g_editor_plugin.loaded());
+  std::string program = "notepad";
+  g_editor_plugin.exec_program(&program);
+  EXPECT_EQ(program, "test-editor");
+  int linked = 0;
+  g_editor_plugin.find_window("/x/a.nc", &linked);
+  EXPECT_EQ(linked, 1);
+  g_editor_plugin.jump(42);
+  const auto last =
+      reinterpret_cast<int (*)()>(dynlib_symbol(g_plugins.editor.handle, "tp_editor_last_line"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last(), 42);
+  EXPECT_FALSE(g_editor_plugin.down);
+  plugin_editor_unload();
+  EXPECT_FALSE(g_editor_plugin.loaded());
+  EXPECT_EQ(g_plugins.editor.handle, nullptr);
 }
 
 }  // namespace
