@@ -10,6 +10,7 @@
 #include "common/tool_tables.h"
 #include "morvex_plugin.h"
 #include "nc/nc_state.h"
+#include "shell/actions/nc_selection.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_dispatch.h"
@@ -145,6 +146,8 @@ void plugin_nccom_toggle() {
     o.work_pitch = g_work_grid.pitch;
     ttl_read_file(g_tool_tables.ttl_path, o);
     g_nc_state.keep_pocket0 = 0;
+    g_nc_selection.drop_pending = false;
+    if (g_nc_selection_host.title && !g_no_display) g_nc_selection_host.title();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
 #include "platform/dynamic_library.h"
+#include "platform/key_state.h"
 #include "shell/actions/editor_link.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
@@ -330,6 +331,14 @@ TEST_F(PluginHostTest, TheSimulatorRunEndsAtTheAbortBetweenMotions) {
   g_run_ui.key_down = nullptr;
   EXPECT_EQ(g_run.mode, RunMode::idle);
   EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(20, 10)], 0.0f);  // the line was never handed over
+  EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(10, 10)], 0.0f);
+
+  // SIGINT and SIGTERM raise the same abort.
+  key_state_raise_abort();
+  plugin_sim_run(0);
+  key_state_reset();
+  EXPECT_EQ(g_run.mode, RunMode::idle);
+  EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(10, 10)], 0.0f);
 }
 
 TEST_F(PluginHostTest, ModifierRaisesTheGridOrLeavesItAsItWasWhenItsAnswerCannotBeUsed) {
