@@ -432,3 +432,36 @@ TEST_F(PluginHostTest, TheEditorLinkCallsTheEditorPlugin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PluginSimMotionWhole, LinesByTheirMoveInXYAndArcsByThePathKinds) {
+  const SimPathKinds all;  // a simulator without MVSIMPATHTYPE
+  const SimPathKinds none{false, false, false};
+  const SimPathKinds xy_only{true, false, false};
+  const double line_xy[3] = {0.2, 0, -1}, small[3] = {0.05, 0.05, -1}, plunge[3] = {0, 0, -5};
+  struct Case {
+    const char* name;
+    int type;
+    const double* delta;
+    bool normal_z, helix;
+    SimPathKinds kinds;
+    bool whole;
+  } cases[] = {
+      {"line over 0.1 in X", 1, line_xy, true, false, none, true},
+      {"line of 0.05 in X and Y with Z", 1, small, true, false, all, false},
+      {"plunge", 0, plunge, true, false, all, false},
+      {"planar arc, no path kinds", 2, small, true, false, all, true},
+      {"helix, no path kinds", 3, small, true, true, all, true},
+      {"arc outside XY, XY only", 2, small, false, false, xy_only, false},
+      {"helix, XY only", 2, small, true, true, xy_only, false},
+      {"planar arc, XY only", 3, small, true, false, xy_only, true},
+      {"arc, none", 2, line_xy, true, false, none, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plugin_sim_motion_whole(c.type, c.delta, c.normal_z, c.helix, c.kinds), c.whole);
+  }
+}
+
+}  // namespace
