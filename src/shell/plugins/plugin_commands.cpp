@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "common/controller_def.h"
 #include "common/language.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -229,4 +231,45 @@ bool plugin_load_fill(int slot, const std::string& path) {
   int32_t nx = g.nx, ny = g.ny;
   s.entry<MvLoadLoadWorkFn>(kLoadLoadWork)(file.data(), &pitch, &nx, &ny, g.z, g.attr, g.line);
   return true;
+}
+
+int plugin_sync_exchange(bool get) {
+  const PluginSlot& s = g_plugins.sync;
+  auto fn = s.handle ? s.entry<MvSyncTablesFn>(get ? kSyncGet : kSyncPut) : nullptr;
+  if (!fn) return -1;
+  // Room beyond the promised 999 offsets and 200 coordinate triples.
+  struct Tables {
+    float d[1024] = {}, dw[1024] = {}, h[1024] = {}, hw[1024] = {};
+    float coords[640] = {};
+  };
+  auto t = std::make_unique<Tables>();
+  ToolOffsetTables& o = g_tool_offsets;
+  std::copy(o.d_offset + 1, o.d_offset + kOffsetCount, t->d);
+  std::copy(o.d_wear + 1, o.d_wear + kOffsetCount, t->dw);
+  std::copy(o.h_offset + 1, o.h_offset + kOffsetCount, t->h);
+  std::copy(o.h_wear + 1, o.h_wear + kOffsetCount, t->hw);
+  constexpr int kCoords = std::min(MV_WORK_COORDS, kWorkCoordCount - 1);
+  for (int i = 0; i < kCoords; ++i)
+    for (int a = 0; a < 3; ++a) t->coords[i * 3 + a] = static_cast<float>(g_work_coords.c[i + 1][a]);
+  int32_t result = 0;
+  fn(t->d, t->dw, t->h, t->hw, t->coords, &result);
+  if (!get) return result;
+  auto sane = [](const float* v, int n) {
+    return std::all_of(v, v + n, [](float x) { return std::isfinite(x) && std::fabs(x) <= 1e6f; });
+  };
+  constexpr int kOffsets = kOffsetCount - 1;
+  if (!sane(t->d, kOffsets) || !sane(t->dw, kOffsets) || !sane(t->h, kOffsets) || !sane(t->hw, kOffsets) ||
+      !sane(t->coords, kCoords * 3)) {
+    ui_message(ui_text("The offsets of the plug-in are out of range and were not taken.",
+                       "プラグインのオフセットが範囲外のため使いません。"),
+               s.library);
+    return -1;
+  }
+  std::copy(t->d, t->d + kOffsets, o.d_offset + 1);
+  std::copy(t->dw, t->dw + kOffsets, o.d_wear + 1);
+  std::copy(t->h, t->h + kOffsets, o.h_offset + 1);
+  std::copy(t->hw, t->hw + kOffsets, o.h_wear + 1);
+  for (int i = 0; i < kCoords; ++i)
+    for (int a = 0; a < 3; ++a) g_work_coords.c[i + 1][a] = t->coords[i * 3 + a];
+  return result;
 }

@@ -44,3 +44,9 @@ PluginLoadSize plugin_load_size(int slot, const std::string& path);
 
 // LOADWORK into the grid allocated for the size. False when the slot is empty.
 bool plugin_load_fill(int slot, const std::string& path);
+
+// The offset exchange (GET and PUT panes): GET fills the tool offsets (from offset number 1) and the work
+// coordinates (from G54) from the plug-in, taken only when every value is finite and within 1000000 mm; PUT
+// hands them over. The plug-in's result (non-zero: the controller file's offset memories are to be
+// rewritten), -1 when the entry is missing or, for GET, the values were refused (nothing changed).
+int plugin_sync_exchange(bool get);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/controller_def.h"
 #include "common/language.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -462,6 +463,36 @@ TEST(PluginSimMotionWhole, LinesByTheirMoveInXYAndArcsByThePathKinds) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(plugin_sim_motion_whole(c.type, c.delta, c.normal_z, c.helix, c.kinds), c.whole);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginHostTest, OffsetExchangeTakesOnlyFiniteOffsets) {
+  install("tp_sync", "mvsync");
+  load();
+  plugin_init(true);
+  g_tool_offsets = ToolOffsetTables{};
+  EXPECT_EQ(plugin_sync_exchange(true), 1);
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 5.0f);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 100.0);
+  EXPECT_EQ(plugin_sync_exchange(false), 0);
+  const auto put_d1 = reinterpret_cast<float (*)()>(dynlib_symbol(g_plugins.sync.handle, "tp_sync_put_d1"));
+  ASSERT_NE(put_d1, nullptr);
+  EXPECT_FLOAT_EQ(put_d1(), 5.0f);
+
+  plugin_host_reset();
+  install("tp_sync_nan", "mvsync");
+  load();
+  plugin_init(true);
+  g_tool_offsets = ToolOffsetTables{};
+  g_work_coords = WorkCoordTable{};
+  messages_.clear();
+  EXPECT_EQ(plugin_sync_exchange(true), -1);
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 0.0f);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 0.0);
+  EXPECT_EQ(messages_.size(), 1u);
 }
 
 }  // namespace
