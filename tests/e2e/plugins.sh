@@ -56,6 +56,11 @@ for box in "0 0 -10 nan 3 5 1" "9 0 -10 0 3 5 1" "0 0 -10 1e300 3 5 1e-300" "0 0
   [ ! -e bad.dmf ] || fail "loader box '$box': an output was written"
 done
 
+# The loader's file as a merge model: higher wins, row Y 0 of the model lies below the workpiece.
+timeout 60 "$m" -D w.dmf -XAH part.box -O merged.dmf || fail "loader merge: exit $?"
+"$dump" merged.dmf | awk 'NR > 1 && $2 == 0 { if ($3 != 0) bad++ } NR > 1 && $2 > 0 { if ($3 != 5) bad++ }
+  END { exit bad > 0 }' || fail "loader merge: heights"
+
 # A program read through the path reader cuts the grid of its G-code.
 timeout 60 "$m" '-P(0.5,0.3)' '/D(20,20,0,0,0,-10)' -O block.dmf || fail "block: exit $?"
 printf 'G90G00X2.Y2.Z5.\nG01Z-1.F500\nX15.\nG03X15.Y8.I0.J3.\nG02X9.Y8.I-3.J0.\nG00Z5.\nM30\n' > nc/part.nc

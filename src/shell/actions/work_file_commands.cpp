@@ -313,7 +313,7 @@ bool load_plugin(int slot, const std::string& path, int* point_mode, double poin
   if (!alloc_grid(path)) return false;
   work_clear_attributes();
   work_clear_line_numbers();
-  plugin_load_fill(slot, path);
+  plugin_load_into(slot, path, g.pitch, g.nx, g.ny, g.z, g.attr, g.line);
   float top = -999999.0f;
   for (std::int32_t i = 0; i < g.cells; ++i)
     if (std::isfinite(g.z[i])) top = std::max(top, g.z[i]);

@@ -187,6 +187,23 @@ int plugin_save_work(int slot, const std::string& path) {
   return 1;
 }
 
+bool plugin_load_box(int slot, const std::string& path, double min[3], double max[3], double* pitch) {
+  if (!plugin_slot_loaded(kPluginLoader, slot)) return false;
+  std::vector<char> file = plugin_text_arg(path);
+  double mx[8] = {}, mn[8] = {}, p = 0;
+  g_plugins.family[kPluginLoader][slot].entry<MvLoadGetWorkSizeFn>(kLoadGetWorkSize)(file.data(), mx, mn, &p);
+  *pitch = p;
+  if (!(p >= 0)) return false;
+  for (int a = 0; a < 3; ++a)
+    if (!std::isfinite(mx[a]) || !std::isfinite(mn[a])) return false;
+  if (!std::isfinite(p) || !(mx[0] > mn[0]) || !(mx[1] > mn[1]) || mx[2] < mn[2]) return false;
+  if (p > 0 && (work_points_for_span(mx[0] - mn[0], p) == 0 || work_points_for_span(mx[1] - mn[1], p) == 0))
+    return false;
+  std::copy(mn, mn + 3, min);
+  std::copy(mx, mx + 3, max);
+  return true;
+}
+
 PluginLoadSize plugin_load_size(int slot, const std::string& path) {
   PluginLoadSize r;
   if (!plugin_slot_loaded(kPluginLoader, slot)) return r;
@@ -204,33 +221,21 @@ PluginLoadSize plugin_load_size(int slot, const std::string& path) {
     r.point_mode = mode >= 0 && mode <= 2 && (mode != 2 || finite) ? mode : 0;
     std::copy(p, p + 3, r.point);
   }
-  std::vector<char> file = plugin_text_arg(path);
-  double max[8] = {}, min[8] = {}, pitch = 0;
-  s.entry<MvLoadGetWorkSizeFn>(kLoadGetWorkSize)(file.data(), max, min, &pitch);
-  if (pitch < 0) return r;
-  for (int a = 0; a < 3; ++a) r.broken = r.broken || !std::isfinite(max[a]) || !std::isfinite(min[a]);
-  r.broken = r.broken || !std::isfinite(pitch) || !(max[0] > min[0]) || !(max[1] > min[1]) || max[2] < min[2];
-  if (!r.broken && pitch > 0)
-    r.broken = work_points_for_span(max[0] - min[0], pitch) == 0 ||
-               work_points_for_span(max[1] - min[1], pitch) == 0;
-  if (r.broken) return r;
-  std::copy(min, min + 3, r.min);
-  std::copy(max, max + 3, r.max);
-  r.pitch = pitch;
-  r.go = true;
+  r.go = plugin_load_box(slot, path, r.min, r.max, &r.pitch);
+  // A negative pitch ends the load silently; any other answer that cannot make a grid is a broken file.
+  r.broken = !r.go && !(r.pitch < 0);
   return r;
 }
 
-bool plugin_load_fill(int slot, const std::string& path) {
-  WorkGrid& g = g_work_grid;
-  if (!plugin_slot_loaded(kPluginLoader, slot) || !g.z) return false;
-  const PluginSlot& s = g_plugins.family[kPluginLoader][slot];
+void plugin_load_into(int slot, const std::string& path, double pitch, std::int32_t nx, std::int32_t ny,
+                      float* heights, std::uint8_t* attributes, std::int32_t* line_numbers) {
+  if (!plugin_slot_loaded(kPluginLoader, slot) || !heights) return;
   std::vector<char> file = plugin_text_arg(path);
-  // The loader fills the grid allocated for its size: what it writes into the sizes changes nothing here.
-  double pitch = g.pitch;
-  int32_t nx = g.nx, ny = g.ny;
-  s.entry<MvLoadLoadWorkFn>(kLoadLoadWork)(file.data(), &pitch, &nx, &ny, g.z, g.attr, g.line);
-  return true;
+  // The loader fills arrays of the size given: what it writes into the sizes changes nothing here.
+  double p = pitch;
+  int32_t x = nx, y = ny;
+  g_plugins.family[kPluginLoader][slot].entry<MvLoadLoadWorkFn>(kLoadLoadWork)(
+      file.data(), &p, &x, &y, heights, attributes, line_numbers);
 }
 
 int plugin_sync_exchange(bool get) {

@@ -38,12 +38,16 @@ struct PluginLoadSize {
   double pitch = 0;  // 0: chosen automatically
 };
 
-// PARAMETER (only an ok of 1 goes on), STARTPOINT and GETWORKSIZE of the loader of the slot (0..2); the box
-// must be finite with max above min in X and Y, the pitch finite and not negative.
+// GETWORKSIZE of the loader of the slot (0..2), the pitch preset to 0: false when the box is not finite with
+// max above min in X and Y, or the pitch is negative, not finite or makes a grid too large to count.
+bool plugin_load_box(int slot, const std::string& path, double min[3], double max[3], double* pitch);
+
+// PARAMETER (only an ok of 1 goes on), STARTPOINT and plugin_load_box for a workpiece load.
 PluginLoadSize plugin_load_size(int slot, const std::string& path);
 
-// LOADWORK into the grid allocated for the size. False when the slot is empty.
-bool plugin_load_fill(int slot, const std::string& path);
+// LOADWORK into arrays of nx x ny cells at the pitch (line numbers may be null).
+void plugin_load_into(int slot, const std::string& path, double pitch, std::int32_t nx, std::int32_t ny,
+                      float* heights, std::uint8_t* attributes, std::int32_t* line_numbers);
 
 // The offset exchange (GET and PUT panes): GET fills the tool offsets (from offset number 1) and the work
 // coordinates (from G54) from the plug-in, taken only when every value is finite and within 1000000 mm; PUT

@@ -14,7 +14,9 @@
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_ids.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/plugins/plugin_commands.h"
 #include "shell/plugins/plugin_nc.h"
+#include "workpiece/work_model.h"
 
 PluginSlots g_plugins;
 PluginMenuHooks g_plugin_menu_hooks;
@@ -214,6 +216,14 @@ void install_editor_plugin() {
 
 void install_command_line_hooks() {
   g_mtl_name_hook = sync_machine_name;
+  g_model_loader_hooks.slot_for = [](const std::string& path) {
+    return plugin_slot_for_name(kPluginLoader, path);
+  };
+  g_model_loader_hooks.size = plugin_load_box;
+  g_model_loader_hooks.load = [](int slot, const std::string& path, double pitch, std::int32_t nx,
+                                 std::int32_t ny, float* heights, std::uint8_t* attributes) {
+    plugin_load_into(slot, path, pitch, nx, ny, heights, attributes, nullptr);
+  };
   g_cmdline_plugins.loader_extension = [](const std::string& name) {
     return plugin_slot_for_name(kPluginLoader, name) >= 0;
   };
