@@ -46,6 +46,20 @@ static int next_line(char* buf, int size) {
 }
 #endif
 
+/* The number of lines of the open file (every line counts as one element). */
+TP_API void TP(MVREADTOTALBLOCK)(int32_t unused, int32_t* total) {
+  long at;
+  int c, n = 0;
+  (void)unused;
+  *total = 0;
+  if (!g_file) return;
+  at = ftell(g_file);
+  rewind(g_file);
+  while ((c = fgetc(g_file)) != EOF) n += c == '\n';
+  fseek(g_file, at, SEEK_SET);
+  *total = n;
+}
+
 TP_API void TP(MVREADOPEN)(char* nc_file) {
   if (g_file) fclose(g_file);
   g_file = fopen(nc_file, "r");

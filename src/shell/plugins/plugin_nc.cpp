@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/plugin_tool.h"
+#include "common/progress.h"
 #include "common/tool_profile.h"
 #include "morvex_plugin.h"
 #include "nc/nc_hooks.h"
@@ -207,6 +208,16 @@ void plugin_read_start(const std::string& nc_path) {
     std::vector<char> arg = plugin_text_arg(nc_path);
     open(arg.data());
   }
+  // A reader that counts its elements gives the progress display its total; each element then counts one.
+  if (auto fn = s->entry<MvReadTotalBlockFn>(kReadTotalBlock); fn && g_progress.open) {
+    int32_t total = 0;
+    fn(0, &total);
+    if (total >= 1) {
+      g_progress.total = static_cast<unsigned>(total);
+      g_progress.factor = 1000.0 / g_progress.total;
+      g_progress.counter.store(0);
+    }
+  }
   bool taken = false;
   if (auto fn = s->entry<MvReadToolFn>(kReadTool); fn && tool_pocket_valid(0)) {
     ToolRecord blank;
@@ -257,6 +268,7 @@ bool plugin_read_path(PathReaderElement* e) {
   PathReaderElement got;
   got.more = 0;
   fn(&got.line, &got.type, &got.user, end, center, &got.plane, &got.feed, &got.user2, &got.style, &got.more);
+  if (got.more != 0 && s->entry<MvReadTotalBlockFn>(kReadTotalBlock)) progress_increment();
   std::copy(end, end + 3, got.end);
   std::copy(center, center + 3, got.center);
   if (got.style < 0 || got.style > 9) got.style = 0;

@@ -10,6 +10,7 @@
 
 #include "common/controller_def.h"
 #include "common/language.h"
+#include "common/progress.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
@@ -224,9 +225,13 @@ TEST_F(PluginHostTest, AProgramReadThroughThePathReaderCutsTheSameGridAsItsGCode
   select("part.pth",
          "G0 2 2 5\nG1 2 2 -1 500\nG1 15 2 -1 500\nG3 15 8 -1 15 5 500\nG2 9 8 -1 12 8 500\nG0 9 8 5\n");
   ASSERT_EQ(g_nc_selection.reader, 0);
+  g_settings.progress_bar = 1;
   run_command(kCmdRunResult);
   EXPECT_EQ(g_nc_state.alarm, 0);
   EXPECT_EQ(heights(), by_gcode);
+  // The reader counts its six elements for the progress display, and each one read counts.
+  EXPECT_EQ(g_progress.total, 6u);
+  EXPECT_EQ(progress_get(), 6u);
 }
 
 TEST_F(PluginHostTest, PathElementsOutOfRangeEndTheRunWithAnAlarm) {
