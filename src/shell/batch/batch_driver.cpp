@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/log.h"
+#include "common/settings.h"
+#include "shell/actions/def_watch.h"
 #include "nc/nc_state.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
@@ -209,8 +211,13 @@ void batch_run() {
     // A run whose program could not be selected has nothing to run.
     if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) {
       const RunRequest request = run_request_for(b);
+      // Without display no activation shows the watch's messages: a missing definition file is logged.
+      if (g_no_display) def_watch_log_missing(g_settings.log_dir);
       // The run takes the logging request: what follows (the save) no longer logs as the run did.
-      if (run_command(run_command_for(mode), request) && request.log) b.run_mode = BatchRunMode::none;
+      const bool started = run_command(run_command_for(mode), request);
+      // A run that waits for an outside program goes on from the event loop; the batch goes on after it.
+      if (run_active() && g_batch_host.wait_run_end) g_batch_host.wait_run_end();
+      if (started && request.log) b.run_mode = BatchRunMode::none;
     }
     batch_report(std::min(static_cast<int>(mode), 5));
     if (batch_run_logs(mode)) {
