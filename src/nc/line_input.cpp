@@ -153,11 +153,17 @@ bool nc_open_program(const std::string& path) {
   s.main_file = def_open_read(path);
   s.main_first_line = true;
   if (s.main_file && g_controller.run_type_memory) nc_load_memory_program();
+  if (s.main_file && g_nc_hooks.read_path && g_nc_hooks.open_path) {
+    g_nc_hooks.open_path(path);
+    s.path_reader_open = true;
+  }
   return s.main_file != nullptr;
 }
 
 void nc_close_program() {
   NcLineInput& s = in();
+  if (s.path_reader_open && g_nc_hooks.close_path) g_nc_hooks.close_path();
+  s.path_reader_open = false;
   if (s.main_file) std::fclose(s.main_file);
   s.main_file = nullptr;
   for (int i = 1; i <= 4; ++i) {
@@ -171,6 +177,26 @@ int nc_level_line() {
   const NcLineInput& s = in();
   return s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
 }
+
+namespace {
+
+// The next element of the path-reader plug-in; 0 at the path's end.
+int read_path_element() {
+  NcLineInput& s = in();
+  NcState& st = g_nc_state;
+  PathReaderElement e;
+  if (!s.path_reader_open || !g_nc_hooks.read_path(&e) || e.more == 0) {
+    set_program_end();
+    return 0;
+  }
+  st.path_element = e;
+  s.nc_line = e.line > 0 ? e.line : s.nc_line + 1;
+  if (st.comp_state == 0) s.motion_line = e.line > 0 ? e.line : s.motion_line + 1;
+  s.line = "\n";
+  return 1;
+}
+
+}  // namespace
 
 int nc_read_line() {
   NcLineInput& s = in();
@@ -189,6 +215,7 @@ int nc_read_line() {
       return 1;
     }
   }
+  if (g_nc_hooks.read_path) return read_path_element();
   for (;;) {
     if (!read_by_level()) return 0;
     if (!g_controller.replace.empty() && !(s.level > 0 && s.levels[s.level].source == 1))
@@ -299,6 +326,7 @@ int nc_check_stop_option(const std::string& line) {
         if (c == '(') {
           size_t close = line.find(')', i + 1);
           if (close == std::string::npos) break;
+          if (g_nc_hooks.comment) g_nc_hooks.comment(line.substr(i + 1, close - i - 1));
           i = close;
         } else if (c == 'M') {
           any = true;

@@ -16,6 +16,8 @@
 #include "shell/actions/work_edit_commands.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/actions/work_offset_command.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 
 BatchHost g_batch_host;
 
@@ -65,8 +67,12 @@ int run_edit_operation() {
     done = b.paint_kind == 1 ? work_cmd_paint_all() : work_cmd_paint_remove();
   } else if (b.pen_removal) {
     done = work_pen_removal_valid(b.pen_removal) ? work_cmd_pen_remove(b.pen_removal) : 0;
+  } else if (b.modifier_item) {
+    // A modifier refused at start-up leaves its slot empty: nothing changes and the workpiece is saved.
+    const int slot = b.modifier_item - 1;
+    done = plugin_slot_loaded(kPluginModifier, slot) ? plugin_modifier_command(slot) : 1;
   }
-  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = 0;
+  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = b.modifier_item = 0;
   return done;
 }
 
