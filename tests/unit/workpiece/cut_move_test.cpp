@@ -137,27 +137,30 @@ TEST_F(CutMoveTest, VerticalArcThroughItsExtremePointIsDeclinedUntouched) {
 TEST_F(CutMoveTest, VerticalBallArcsMatchTheSampledBallEnvelope) {
   // Arcs of radius 4 about (10, 10.1, -2) and (10.1, 10, -2) in the ZX and YZ planes (normal Y, then X), a
   // ball of R 1.5, each from one extreme of its row's axis or between them (angles from the plane's first
-  // axis to its second). The planes lie off the grid lines: no row is exactly R away (a tie).
+  // axis to its second). The planes lie off the grid lines: no row is exactly R away (a tie). Level arcs
+  // about (10, 10) at Z -1, short of and beyond a half turn, both ways.
   constexpr double kPlane = 10.1;
   struct Case {
     int i, j, n;
-    double a0, sweep;
+    double a0, sweep, level;
   } cases[] = {
-      {2, 0, 1, kPi / 2, kPi},        // ZX: from X 14 under the centre to X 6
-      {2, 0, 1, -kPi / 2, kPi / 2},   // ZX: from X 6 up to the top
-      {1, 2, 0, kPi, kPi / 2},        // YZ: from Y 6 down to the bottom
-      {1, 2, 0, kPi / 2, -kPi / 2},   // YZ: from the top down to Y 14, clockwise
+      {2, 0, 1, kPi / 2, kPi, kPlane},        // ZX: from X 14 under the centre to X 6
+      {2, 0, 1, -kPi / 2, kPi / 2, kPlane},   // ZX: from X 6 up to the top
+      {1, 2, 0, kPi, kPi / 2, kPlane},        // YZ: from Y 6 down to the bottom
+      {1, 2, 0, kPi / 2, -kPi / 2, kPlane},   // YZ: from the top down to Y 14, clockwise
+      {0, 1, 2, 0.3, 1.5 * kPi, -1.0},        // XY: three quarters counter-clockwise
+      {0, 1, 2, 2.0, -0.7 * kPi, -1.0},       // XY: clockwise, short of a half turn
   };
   for (const Case& c : cases) {
     make_grid(81, 81, 0.25, 0.0);
     set_plain_tool(kToolBall, 3.0, 1.5);
     const CutMoveSpec m =
-        arc(c.i, c.j, c.n, c.i == 2 ? -2.0 : 10.0, c.j == 2 ? -2.0 : 10.0, kPlane, 4.0, c.a0, c.sweep);
+        arc(c.i, c.j, c.n, c.i == 2 ? -2.0 : 10.0, c.j == 2 ? -2.0 : 10.0, c.level, 4.0, c.a0, c.sweep);
     const int answer = cut(m);
     ASSERT_EQ(answer, kCutMoveDone) << c.a0;
     auto path = [&](double t, double p[3]) {
       const double a = c.a0 + t * c.sweep;
-      p[c.n] = kPlane;
+      p[c.n] = c.level;
       p[c.i] = m.centre[c.i] + 4.0 * std::cos(a);
       p[c.j] = m.centre[c.j] + 4.0 * std::sin(a);
     };
