@@ -93,7 +93,12 @@ void BM_RunCameoFast(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RunCameoFast)->Args({200, 1})->Args({100, 1})->Args({50, 1})->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RunCameoFast)
+    ->Args({200, 1})
+    ->Args({100, 1})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_RunCameo)
     ->Args({200, 1})

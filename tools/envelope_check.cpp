@@ -59,7 +59,8 @@ bool read_program(const char* path, std::vector<Segment>& out) {
         ++i;
         continue;
       }
-      if (c == 'G' && (v == 2 || v == 3 || v == 91 || v == 18 || v == 19 || (v >= 54 && v <= 59) || v == 92)) {
+      if (c == 'G' &&
+          (v == 2 || v == 3 || v == 91 || v == 18 || v == 19 || (v >= 54 && v <= 59) || v == 92)) {
         std::fprintf(stderr, "envelope_check: %s(%d): G%g is not followed\n", path, number, v);
         return false;
       }
@@ -134,8 +135,10 @@ std::vector<double> envelope(const std::vector<Segment>& path, double r, double 
   std::vector<double> env(static_cast<std::size_t>(g.nx) * g.ny, top);
   for (const Segment& s : path) {
     if (std::min(s.a[2], s.b[2]) > top) continue;
-    const double x0 = std::min(s.a[0], s.b[0]) - r - g.work_min[0], x1 = std::max(s.a[0], s.b[0]) + r - g.work_min[0];
-    const double y0 = std::min(s.a[1], s.b[1]) - r - g.work_min[1], y1 = std::max(s.a[1], s.b[1]) + r - g.work_min[1];
+    const double x0 = std::min(s.a[0], s.b[0]) - r - g.work_min[0],
+                 x1 = std::max(s.a[0], s.b[0]) + r - g.work_min[0];
+    const double y0 = std::min(s.a[1], s.b[1]) - r - g.work_min[1],
+                 y1 = std::max(s.a[1], s.b[1]) + r - g.work_min[1];
     const int i0 = std::max(0, static_cast<int>(std::ceil(x0 / g.pitch)));
     const int i1 = std::min(g.nx - 1, static_cast<int>(std::floor(std::min(x1 / g.pitch, 1e9))));
     const int j0 = std::max(0, static_cast<int>(std::ceil(y0 / g.pitch)));

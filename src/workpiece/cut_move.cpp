@@ -338,8 +338,8 @@ void cut_sloped_ball(MoveCutter& c, const double s[3], const double e[3], bool s
       const double a0 = w_row * slope / stretch, a1 = (l3 + w_row * slope) / stretch;
       const double xa = s[0] + (ux > 0 ? a0 : -a1), xb = s[0] + (ux > 0 ? a1 : -a0);
       // Columns c0..c1 take the cylinder (c1 = c0 - 1 when none does), clamped to the row as doubles.
-      const int c0 = static_cast<int>(
-          std::clamp(std::ceil((xa - kSlack) / g.pitch), static_cast<double>(x0), x1 + 1.0));
+      const int c0 =
+          static_cast<int>(std::clamp(std::ceil((xa - kSlack) / g.pitch), static_cast<double>(x0), x1 + 1.0));
       const int c1 = std::max(c0 - 1, static_cast<int>(std::clamp(std::floor((xb + kSlack) / g.pitch),
                                                                   x0 - 1.0, static_cast<double>(x1))));
       const double base = scz - w_row * stretch - s[0] * ux * slope, gain = ux * slope * g.pitch;

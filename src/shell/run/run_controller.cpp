@@ -525,8 +525,9 @@ RunMode run_mode_of_command(int id) {
 RunMode run_mode_of_continuation(int id) {
   if (g_run.fast) {
     const int k = id - kCmdFastRunContinueBase;
-    return k == static_cast<int>(RunMode::skip) || k == static_cast<int>(RunMode::result) ? static_cast<RunMode>(k)
-                                                                                         : RunMode::idle;
+    return k == static_cast<int>(RunMode::skip) || k == static_cast<int>(RunMode::result)
+               ? static_cast<RunMode>(k)
+               : RunMode::idle;
   }
   const RunMode mode = run_mode_of_command(id);
   return run_continue_command(mode) == id ? mode : RunMode::idle;

@@ -48,7 +48,7 @@ struct RunState {
   int abort = 0;  // the run is ending because of the abort key or an NC alarm
   int cut_state = kCutQuiet;
   int optimize = 0;
-  int fast = 0;  // a fast run (whole moves at once) is active
+  int fast = 0;           // a fast run (whole moves at once) is active
   int logging = 0;        // messages go to the log instead of message boxes
   int end_code = 0;       // of the last run
   int step_limit = 0;     // a limit of type 1 or 2 was exceeded

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "cut_fixture.h"
 #include "workpiece/cut_step.h"
@@ -144,12 +146,12 @@ TEST_F(CutMoveTest, VerticalBallArcsMatchTheSampledBallEnvelope) {
     int i, j, n;
     double a0, sweep, level;
   } cases[] = {
-      {2, 0, 1, kPi / 2, kPi, kPlane},        // ZX: from X 14 under the centre to X 6
-      {2, 0, 1, -kPi / 2, kPi / 2, kPlane},   // ZX: from X 6 up to the top
-      {1, 2, 0, kPi, kPi / 2, kPlane},        // YZ: from Y 6 down to the bottom
-      {1, 2, 0, kPi / 2, -kPi / 2, kPlane},   // YZ: from the top down to Y 14, clockwise
-      {0, 1, 2, 0.3, 1.5 * kPi, -1.0},        // XY: three quarters counter-clockwise
-      {0, 1, 2, 2.0, -0.7 * kPi, -1.0},       // XY: clockwise, short of a half turn
+      {2, 0, 1, kPi / 2, kPi, kPlane},       // ZX: from X 14 under the centre to X 6
+      {2, 0, 1, -kPi / 2, kPi / 2, kPlane},  // ZX: from X 6 up to the top
+      {1, 2, 0, kPi, kPi / 2, kPlane},       // YZ: from Y 6 down to the bottom
+      {1, 2, 0, kPi / 2, -kPi / 2, kPlane},  // YZ: from the top down to Y 14, clockwise
+      {0, 1, 2, 0.3, 1.5 * kPi, -1.0},       // XY: three quarters counter-clockwise
+      {0, 1, 2, 2.0, -0.7 * kPi, -1.0},      // XY: clockwise, short of a half turn
   };
   for (const Case& c : cases) {
     make_grid(81, 81, 0.25, 0.0);
@@ -222,12 +224,39 @@ TEST_F(CutMoveTest, SlopedBallLeavesAGrooveParallelToTheMove) {
               s[2] + t * (e[2] - s[2]) + 1 - l3 / lxy, 1e-5);
 }
 
+TEST_F(CutMoveTest, AMoveStartingWhereTheLastEndedNeedsNoStartCap) {
+  // A chain of level and sloped moves of a ball in changing directions: leaving out the start of every move
+  // but the first changes nothing, as the previous move's end cut the whole ball there.
+  const double points[][3] = {{5, 5, -1},  {15, 6, -1},   {15, 12, -2},  {8, 14, -0.5},    {8, 14.2, -3},
+                              {20, 3, -3}, {12, 9, -1.2}, {4, 18, -1.2}, {4.3, 17.9, -2.5}};
+  std::vector<float> with_caps;
+  for (const int skip : {0, 1}) {
+    make_grid(121, 101, 0.2, 0.0);
+    set_plain_tool(kToolBall, 4.0, 2.0);
+    for (std::size_t k = 1; k < std::size(points); ++k) {
+      const double* a = points[k - 1];
+      const double* b = points[k];
+      CutMoveSpec m = line(a[0], a[1], a[2], b[0], b[1], b[2]);
+      m.start_covered = skip && k > 1;
+      ASSERT_EQ(cut(m), kCutMoveDone);
+    }
+    if (!skip) {
+      with_caps.assign(g_work_grid.z, g_work_grid.z + g_work_grid.cells);
+      continue;
+    }
+    float worst = 0;
+    for (int i = 0; i < g_work_grid.cells; ++i)
+      worst = std::max(worst, std::fabs(g_work_grid.z[i] - with_caps[i]));
+    EXPECT_LT(worst, 1e-5f);
+  }
+}
+
 TEST_F(CutMoveTest, BadOrFarMoveDataCutsNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   make_grid(41, 41, 0.5, 0.0);
   set_plain_tool(kToolBall, 2.0, 1.0);
-  const CutMoveSpec bad[] = {line(nan, 5, -1, 10, 5, -1),  line(5, 5, -1, inf, 5, -1),
-                             line(5, 5, -1, 10, 5, nan),   line(5, 5, -inf, 10, 5, -inf),
+  const CutMoveSpec bad[] = {line(nan, 5, -1, 10, 5, -1),          line(5, 5, -1, inf, 5, -1),
+                             line(5, 5, -1, 10, 5, nan),           line(5, 5, -inf, 10, 5, -inf),
                              line(3e9, 3e9, -1, 3e9 + 1, 3e9, -1), line(-3e9, -3e9, -1, -3e9 + 1, -3e9, -2)};
   for (const CutMoveSpec& m : bad) {
     EXPECT_EQ(cut(m), kCutMoveDone);
