@@ -11,7 +11,6 @@
 #include "workpiece/grid_view.h"
 #include "workpiece/work_grid.h"
 
-long long g_cut_moves = 0;
 
 int cut_straight_move(const double from[3], const double to[3], double move_pitch, RunMode run_mode,
                       void (*after_step)(int step, void* user), void* user) {
@@ -623,6 +622,5 @@ int cut_move(const GridView& grid, const CutMotion& motion, const CutMoveSpec& m
   }
   cutter.finish();
   if (r.cut) g_work_grid.work_state = 2;
-  ++g_cut_moves;
   return kCutMoveDone;
 }
