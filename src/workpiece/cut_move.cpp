@@ -11,7 +11,6 @@
 #include "workpiece/grid_view.h"
 #include "workpiece/work_grid.h"
 
-
 int cut_straight_move(const double from[3], const double to[3], double move_pitch, RunMode run_mode,
                       void (*after_step)(int step, void* user), void* user) {
   if (!(move_pitch > 0.0)) return 0;
