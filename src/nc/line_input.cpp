@@ -73,6 +73,8 @@ bool read_by_level() {
     ++s.nc_line;
     s.display_line = s.nc_line;
     if (!comp_holds_motions()) ++s.motion_line;
+    if (g_nc_hooks.editor_follow_line && run_mode_active(g_nc_state.run_mode) && s.preread.lines.empty())
+      g_nc_hooks.editor_follow_line(s.nc_line, -1);
     if (g_nc_hooks.progress_add) g_nc_hooks.progress_add(static_cast<int64_t>(s.line.size()));
     return true;
   }
@@ -104,6 +106,11 @@ bool read_by_level() {
   lv.line_counter = s.display_line;
   if (!comp_holds_motions()) ++s.motion_line;
   s.line.push_back('\n');
+  if (run_mode_active(g_nc_state.run_mode)) {
+    // The first line of a subprogram makes the editor jump there; the others follow.
+    const auto& hook = lv.offset == 0 ? g_nc_hooks.editor_jump_line : g_nc_hooks.editor_follow_line;
+    if (hook) hook(s.display_line, static_cast<int>(lv.offset));
+  }
   lv.offset += len + 1;
   return true;
 }
@@ -497,4 +504,8 @@ void nc_return_from_subprogram() {
   lv = SubprogramLevel{};
   --s.level;
   s.display_line = s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
+  if (g_nc_hooks.editor_jump_line && run_mode_active(g_nc_state.run_mode) &&
+      (s.level == 0 || s.levels[s.level].source == 1))
+    g_nc_hooks.editor_jump_line(s.display_line,
+                                s.level == 0 ? -1 : static_cast<int>(s.levels[s.level].offset));
 }

@@ -15,6 +15,10 @@ struct NcHooks {
   std::function<bool()> compensation_next_motion;
   // NURBS block reader (G06.2, G132) with its knot letter; the rest of the line belongs to it.
   std::function<void(char knot_letter, const char* at)> read_nurbs_block;
+  // The linked editor (installed while one is linked): follow the simulated line, or jump to it. offset is
+  // the byte offset of the line inside an in-memory subprogram, -1 for a line of a file.
+  std::function<void(int line, int offset)> editor_follow_line;
+  std::function<void(int line, int offset)> editor_jump_line;
   // Called at the end of the interpreter reset (the extensions clear their own state).
   std::function<void()> reset;
 };

@@ -1,3 +1,5 @@
+#include "nc/opt_output.h"
+#include "shell/actions/editor_link.h"
 #include "shell/app/program_state.h"
 
 #include "common/colors.h"
@@ -77,6 +79,9 @@ void reset_program_state() {
   batch_status_reset();
   nc_selection_reset();
   work_edit_commands_reset();
+  out_discard_files();
+  g_editor_link = EditorLink{};
+  g_editor_plugin = EditorPlugin{};
   app_initial_state();
 
   // No main window: its hooks stay empty, the lower layers' hooks are installed as at start-up.
@@ -89,4 +94,5 @@ void reset_program_state() {
   g_nc_selection_host = NcSelectionHost{};
   g_batch_host = BatchHost{};
   shell_install_layer_hooks();
+  editor_install_hooks();
 }

@@ -16,11 +16,14 @@
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
+#include "platform/key_state.h"
 #include "shell/app/signal_name.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
 #include "shell/run/run_fast.h"
+#include "shell/run/run_optimize.h"
 #include "shell/run/run_stepping.h"
+#include "shell/run/run_sync.h"
 #include "shell/window/ui_notify.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -169,6 +172,7 @@ void end_sequence() {
     for (std::int32_t i = 0; i < g_work_grid.cells; ++i)
       g_work_grid.z[i] = std::max(g_work_grid.z[i], bottom);
   }
+  run_sync_run_ended();
   nc.in.run_paused = 0;
   nc_close_program();
   if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
@@ -229,6 +233,7 @@ void end_sequence() {
   if (may_open && interference_written && !r.request.keep_results_closed) {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
+  if (r.optimize) run_opt_close(code == kEndNormal && !r.abort, !r.logging && !g_no_display);
   if (g_run_ui.menus) g_run_ui.menus(false);
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
@@ -244,13 +249,16 @@ void end_sequence() {
 
 // Pauses before the pushed-back line: the run returns to the message loop.
 void pause_run() {
+  // A run paced block by block through the map block is not redrawn at every block.
+  const bool paced = run_sync_pause_begins();
   update_nc_pane();
-  if (g_run_ui.menus) g_run_ui.menus(true);
-  if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+  if (g_run_ui.menus && !paced) g_run_ui.menus(true);
+  if (g_run_ui.draw_full && !g_no_display && !paced) g_run_ui.draw_full();
   g_run.pause_blink = 0;
   if (g_run.cut_state == kCutCutting) sound("aircut1", 2);
   g_run.cut_state = kCutQuiet;
-  if (g_run_ui.arm_timer5) g_run_ui.arm_timer5(g_run.waiting ? 100 : 500);
+  const int outside = run_sync_pause_interval();
+  if (g_run_ui.arm_timer5) g_run_ui.arm_timer5(outside >= 0 ? outside : g_run.waiting ? 100 : 500);
 }
 
 void change_tool(int pocket) {
@@ -262,6 +270,7 @@ void change_tool(int pocket) {
   } else if (g_tool_tables.limits[pocket].type == 11 || g_tool_tables.limits[pocket].type == 12) {
     if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
   }
+  if (g_run.optimize) run_opt_tool_change(pocket);
   write_required_line(false, 0);
   if (run_mode_follows_steps(g_run.mode)) {
     sound("", -1);
@@ -373,6 +382,7 @@ bool setup_run(int id, const RunRequest& request) {
   if (g_controller.run_type_memory && !r.fast) nc_load_memory_program();
   nc_reset_state();
   nc.run_mode = r.mode;
+  run_sync_setup();
   std::copy(nc.control_point, nc.control_point + 3, r.start_point);
   std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
   if (g_settings.cut_bands > 1 && !r.fast) cut_threads_start();
@@ -385,6 +395,7 @@ bool setup_run(int id, const RunRequest& request) {
     return false;
   }
   r.nc_missing = 0;
+  if (r.optimize) run_opt_open(path);
   if (g_run_ui.menus) g_run_ui.menus(true);
   return true;
 }
@@ -413,14 +424,16 @@ bool block_boundary_services() {
       g_watch_cell.flag = 0;
     }
   }
-  return false;
+  // The hand-overs to outside programs and the instance barrier.
+  return run_sync_block_boundary(g_nc_state.motion.m_code) == 1;
 }
 
 // The stop decision at a block boundary: true when the run pauses before the line it has read.
 bool stop_before_next_block() {
   NcState& nc = g_nc_state;
-  // A pause that only a person could continue does not stop a run without display.
-  if (g_no_display) {
+  // A pause that only a person could continue does not stop a run without display; a wait for an outside
+  // program does.
+  if (g_no_display && !run_sync_outside_pause()) {
     nc.in.stop_request = 0;
     return false;
   }
@@ -443,6 +456,7 @@ void block_loop(bool continuation) {
     } else {
       if (block_boundary_services() && !r.abort) {
         if (stop_before_next_block()) return pause_run();
+        run_sync_pause_dropped();
       } else if (r.abort) {
         return end_sequence();
       } else if (stop_before_next_block()) {
@@ -464,12 +478,14 @@ void block_loop(bool continuation) {
       // there (a mirror's block re-expresses the position, it is no path).
       const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
       if (nc.g92_block || nc.g68_block || mirror_block) moves = false;
+      if (r.optimize && nc.g92_block) run_opt_g92();
       if (moves && nc.g49_pending) {
         nc.g49_pending = 0;
         moves = false;
       }
       if (moves) {
         xf_apply_to_motion();
+        if (r.optimize) run_opt_block_words(m);
         if (g_settings.progress_bar && nc.in.level == 0) progress_update();
         if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
         double move[3];
@@ -600,6 +616,7 @@ void run_abort_paused() {
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  run_sync_abort_paused();
   run_raise_abort();
   end_sequence();
 }
@@ -608,12 +625,19 @@ void run_go() {
   if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return;
   run_reports_clear_reasons();
   g_comp.radius_alarm_pending = 0;
+  if (run_sync_go()) return;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
   run_command(run_continue_command(g_run.mode));
 }
 
 bool run_pause_key(int vk) {
-  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return false;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return false;
+  // A run that waits for an outside program takes only the abort key.
+  if (g_run.waiting) {
+    if (vk != g_settings.escape_key) return false;
+    run_abort_paused();
+    return true;
+  }
   if (vk == 'G') {
     run_go();
     return true;
@@ -627,6 +651,14 @@ bool run_pause_key(int vk) {
 
 void run_timer5_tick() {
   if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return;
+  // The abort raised by a signal (or the close) ends a paused or waiting run.
+  if (key_state_abort_raised()) return run_abort_paused();
+  if (run_sync_tick_continues()) {
+    if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+    run_command(run_continue_command(g_run.mode));
+    return;
+  }
+  if (run_sync_title_frozen()) return;
   g_run.pause_blink ^= 1;
   if (g_run_ui.title) g_run_ui.title();
 }

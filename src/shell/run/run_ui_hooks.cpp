@@ -10,6 +10,7 @@
 #include "shell/window/main_window.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
+#include "shell/run/run_sync.h"
 #include "shell/window/window_title.h"
 
 void run_ui_install(MainWindow* window) {
@@ -43,4 +44,6 @@ void run_ui_install(MainWindow* window) {
     window->repaint_view();
   };
   window->set_timer_handler(5, [] { run_timer5_tick(); });
+  g_title_sources.sync_waiting = run_sync_title_frozen;
+  g_title_sources.waited_m_code = [] { return g_run_sync.waited_m_code; };
 }
