@@ -15,6 +15,7 @@
 #include "nc/nc_state.h"
 #include "shell/app/program_state.h"
 #include "shell/batch/cmdline.h"
+#include "shell/commands/command_dispatch.h"
 #include "shell/run/run_controller.h"
 #include "support/test_support.h"
 #include "workpiece/cut_move.h"
@@ -157,6 +158,14 @@ TEST_F(FastRunTest, TheFastRunTakesCommandsContinuationsAndDerivedRadii) {
   EXPECT_EQ(run_mode_of_continuation(kCmdRunFastSkip), RunMode::skip);
   EXPECT_EQ(run_mode_of_continuation(kCmdRunSkip), RunMode::idle);
   g_run.fast = 0;
+  // The command alone starts it, as a key or a menu item sends it.
+  make_block(-10, -10, 30, 30, 0.5);
+  const auto path = dir_.write("prog.nc", "G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n");
+  g_nc_state.in.nc_path = path.string();
+  const long long whole = g_fast_run_counts.whole_moves;
+  main_command(kCmdRunFastResult);
+  EXPECT_EQ(g_fast_run_counts.whole_moves, whole + 1);
+  EXPECT_FLOAT_EQ(height(5, 5), -1.0f);
   // A fast run computes no clearance widening, and the normal engine's radii come back after it.
   make_block(-10, -10, 30, 30, 0.5);
   g_settings.tool_clearance = 1;
