@@ -173,6 +173,12 @@ TEST_F(FastRunTest, TheFastRunTakesCommandsContinuationsAndDerivedRadii) {
   EXPECT_FALSE(g_tool_select_options.run_fast);
   EXPECT_GT(g_tool_profile.clearance_extra, 0.0);
   EXPECT_FLOAT_EQ(height(5, 5), -1.0f);
+  // Also when the program cannot be opened.
+  g_nc_state.in.nc_path = (dir_.path() / "missing.nc").string();
+  run_command(kCmdRunFastResult);
+  EXPECT_EQ(g_run.fast, 0);
+  EXPECT_FALSE(g_tool_select_options.run_fast);
+  EXPECT_GT(g_tool_profile.clearance_extra, 0.0);
 }
 
 }  // namespace
