@@ -1,5 +1,6 @@
 // A whole machining run of a real program: cameo.nc (35,288 blocks of raster finishing with a ball of
-// diameter 2) cut into its stock by the run command, without display, as a batch run does it.
+// diameter 2) cut into its stock by the run command, without display, as a batch run does it; the normal
+// run and the fast run (whole moves).
 // Arguments: grid pitch in micrometres (the move pitch is the same), cutting bands.
 
 #include <filesystem>
@@ -43,7 +44,7 @@ void define_stock(double pitch) {
   tool_select(1, 0, pitch);
 }
 
-void BM_RunCameo(benchmark::State& state) {
+void run_cameo(benchmark::State& state, int command) {
   const double pitch = state.range(0) / 1000.0;
   const std::string nc = std::string(MORVEX_SHARED_DATA) + "/nc/cameo.nc";
   const auto ttl = std::filesystem::temp_directory_path() / "morvex-bench-cameo.ttl";
@@ -73,7 +74,7 @@ void BM_RunCameo(benchmark::State& state) {
     cells = g_work_grid.cells;
     const std::int64_t visited = g_cut_cells_visited;
     state.ResumeTiming();
-    run_command(kCmdRunResult);
+    run_command(command);
     state.counters["cells_visited"] = static_cast<double>(g_cut_cells_visited - visited);
   }
   state.counters["grid_cells"] = static_cast<double>(cells);
@@ -82,7 +83,22 @@ void BM_RunCameo(benchmark::State& state) {
   work_grid_reset();
 }
 
+void BM_RunCameo(benchmark::State& state) {
+  run_cameo(state, kCmdRunResult);
+}
+
+void BM_RunCameoFast(benchmark::State& state) {
+  run_cameo(state, kCmdRunFastResult);
+}
+
 }  // namespace
+
+BENCHMARK(BM_RunCameoFast)
+    ->Args({200, 1})
+    ->Args({100, 1})
+    ->Args({50, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_RunCameo)
     ->Args({200, 1})

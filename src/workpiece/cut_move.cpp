@@ -11,8 +11,6 @@
 #include "workpiece/grid_view.h"
 #include "workpiece/work_grid.h"
 
-long long g_cut_moves = 0;
-
 int cut_straight_move(const double from[3], const double to[3], double move_pitch, RunMode run_mode,
                       void (*after_step)(int step, void* user), void* user) {
   if (!(move_pitch > 0.0)) return 0;
@@ -64,9 +62,17 @@ bool cell_span(double lo, double hi, double pitch, int n, int& i0, int& i1) {
 
 // The x range (mm) of row y within the stadium of radius r about the segment (sx, sy)-(ex, ey).
 bool stadium_row(double sx, double sy, double ex, double ey, double r, double y, double& lo, double& hi) {
+  const double r2 = r * r;
+  if (sy == ey) {
+    const double dy = y - sy;
+    if (dy * dy > r2) return false;
+    const double w = std::sqrt(r2 - dy * dy);
+    lo = std::min(sx, ex) - w;
+    hi = std::max(sx, ex) + w;
+    return true;
+  }
   lo = kInf;
   hi = -kInf;
-  const double r2 = r * r;
   for (int k = 0; k < 2; ++k) {
     const double cx = k ? ex : sx, dy = y - (k ? ey : sy);
     if (dy * dy <= r2) {
@@ -394,7 +400,19 @@ struct ArcFrame {
   double u[2], q[2];
   double sweep = 0.0;
 
+  double w[2] = {1.0, 0.0};  // the end direction in the frame: (cos sweep, sin sweep)
+
   bool in_sweep(double a) const { return a <= sweep + 1e-12; }
+  // Whether the direction (x, y) from the centre lies within the sweep, without an angle: by the half
+  // planes of the start and end directions.
+  bool covers(double x, double y) const {
+    if (sweep >= kTwoPi - 1e-12) return true;
+    const double a = x * u[0] + y * u[1], b = x * q[0] + y * q[1];
+    const double cross = a * w[1] - b * w[0];  // > 0: (a, b) lies short of the end direction
+    const double tol = 1e-12 * (std::fabs(a) + std::fabs(b));
+    if (sweep <= kTwoPi / 2) return b >= -tol && cross >= -tol;
+    return !(b < -tol && cross < -tol);
+  }
 };
 
 // Builds the frame of the arc on grid axes i and j (grid-relative points, normal axis n); false for an arc
@@ -421,6 +439,7 @@ bool arc_frame(const CutMoveSpec& m, const double s[3], const double e[3], const
   const double dir = m.type == 3 ? 1.0 : -1.0;
   f.u[0] = u3[i], f.u[1] = u3[j];
   f.q[0] = dir * v3[i], f.q[1] = dir * v3[j];
+  f.w[0] = std::cos(f.sweep), f.w[1] = std::sin(f.sweep);
   return true;
 }
 
@@ -463,7 +482,7 @@ void cut_level_arc(MoveCutter& c, const ArcFrame& f, double tip_z) {
         const double x = ix * g.pitch, dx = x - f.c[0];
         const double rho = std::sqrt(dx * dx + dy * dy);
         double d2;
-        if (f.in_sweep(frame_angle(f.u, f.q, dx, dy))) {
+        if (f.covers(dx, dy)) {
           d2 = (rho - f.radius) * (rho - f.radius);
         } else {
           const double sx = x - f.s[0], sy = y - f.s[1], ex = x - f.e[0], ey = y - f.e[1];
@@ -523,8 +542,8 @@ bool cut_vertical_arc(MoveCutter& c, const CutMoveSpec& m, const double s[3], co
       for (const double rad : {outer, inner}) {
         if (!(rad > 0.0) || dh * dh > rad * rad) continue;
         const double w = std::sqrt(rad * rad - dh * dh);
-        if (cz - w < v && f.in_sweep(frame_angle(f.u, f.q, dh, -w))) v = cz - w;
-        if (cz + w < v && f.in_sweep(frame_angle(f.u, f.q, dh, w))) v = cz + w;
+        if (cz - w < v && f.covers(dh, -w)) v = cz - w;
+        if (cz + w < v && f.covers(dh, w)) v = cz + w;
       }
       if (v < kInf) c.lower(ix, iy, v, false, false, 0.0);
     }
@@ -602,6 +621,5 @@ int cut_move(const GridView& grid, const CutMotion& motion, const CutMoveSpec& m
   }
   cutter.finish();
   if (r.cut) g_work_grid.work_state = 2;
-  ++g_cut_moves;
   return kCutMoveDone;
 }

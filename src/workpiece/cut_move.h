@@ -46,6 +46,3 @@ enum CutMoveOutcome : int { kCutMoveDone = 0, kCutMoveDeclined = -1 };
 // of their first axis, arcs whose start and end radii differ, scriber and radius tools); the caller then
 // steps it.
 int cut_move(const GridView& grid, const CutMotion& motion, const CutMoveSpec& move, RunMode run_mode);
-
-// Whole moves cut by cut_move since the program started (kCutMoveDone answers; for tests and benchmarks).
-extern long long g_cut_moves;

@@ -164,6 +164,15 @@ int end_code_after_interference() {
   return code;
 }
 
+// After a fast run the engine and the tool's derived radii are the normal run's again.
+void leave_fast_run() {
+  if (!g_run.fast) return;
+  g_run.fast = 0;
+  g_cut_motion.run_fast = 0;
+  g_tool_select_options.run_fast = false;
+  tool_derived_radii(g_work_grid.pitch);
+}
+
 void end_sequence() {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
@@ -238,12 +247,7 @@ void end_sequence() {
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
   r.abort = 0;
-  if (r.fast) {
-    r.fast = 0;
-    g_cut_motion.run_fast = 0;
-    g_tool_select_options.run_fast = false;
-    tool_derived_radii(g_work_grid.pitch);
-  }
+  leave_fast_run();
   if (g_run_ui.title) g_run_ui.title();
 }
 
@@ -599,6 +603,7 @@ bool run_command(int id, const RunRequest& request) {
       cut_threads_stop();
       run_reports_close();
       g_run.required_open = 0;
+      leave_fast_run();
       g_run.mode = RunMode::idle;
       g_nc_state.run_mode = RunMode::idle;
     }

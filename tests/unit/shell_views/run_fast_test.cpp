@@ -1,0 +1,184 @@
+#include "shell/run/run_fast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/language.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/nc_state.h"
+#include "shell/app/program_state.h"
+#include "shell/batch/cmdline.h"
+#include "shell/commands/command_dispatch.h"
+#include "shell/run/run_controller.h"
+#include "support/test_support.h"
+#include "workpiece/cut_move.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+using test_support::TempDir;
+
+namespace {
+
+// Fast and normal runs of a program on a block from Z -10 to its top at 0 with the shipped example tools,
+// without display, in a fresh current folder.
+class FastRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    reset_program_state();
+    g_english = 1;
+    g_no_display = 1;
+    g_settings.progress_bar = 0;
+    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
+  }
+  void TearDown() override {
+    run_reset();
+    cut_reset();
+    work_grid_reset();
+    std::filesystem::current_path(previous_);
+  }
+
+  // A block over x0..x1, y0..y1 at the pitch (also the move pitch) with pocket 1 current.
+  void make_block(double x0, double y0, double x1, double y1, double pitch, int pocket = 1) {
+    work_grid_reset();
+    work_setup_reset();
+    WorkGrid& g = g_work_grid;
+    g.work_min[0] = g.box_min[0] = x0;
+    g.work_min[1] = g.box_min[1] = y0;
+    g.work_min[2] = g.box_min[2] = -10;
+    g.box_max[0] = x1;
+    g.box_max[1] = y1;
+    g.work_max[2] = g.box_max[2] = 0;
+    ASSERT_TRUE(work_grid_set_size(work_points_for_span(x1 - x0, pitch), work_points_for_span(y1 - y0, pitch),
+                                   pitch));
+    ASSERT_EQ(work_grid_alloc(1), 1);
+    g.allocated = 1;
+    work_after_load();
+    work_clear_line_numbers();
+    work_clear_attributes();
+    g.work_state = 1;
+    g_pitch_settings.move_pitch = pitch;
+    tool_select(pocket, 0, pitch);
+  }
+
+  // Runs the program with the command; the counts of whole moves and steps it took.
+  FastRunCounts run(const std::string& program, int command) {
+    const auto path = dir_.write("prog.nc", program);
+    g_nc_state = NcState{};
+    g_nc_state.in.nc_path = path.string();
+    const FastRunCounts before = g_fast_run_counts;
+    run_command(command);
+    return {g_fast_run_counts.whole_moves - before.whole_moves, g_fast_run_counts.steps - before.steps};
+  }
+
+  float height(double x, double y) const {
+    const WorkGrid& g = g_work_grid;
+    const int ix = static_cast<int>(std::lround((x - g.work_min[0]) / g.pitch));
+    const int iy = static_cast<int>(std::lround((y - g.work_min[1]) / g.pitch));
+    return g.z[g.index(ix, iy)];
+  }
+  std::vector<float> heights() const { return {g_work_grid.z, g_work_grid.z + g_work_grid.cells}; }
+
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(FastRunTest, LevelContourIsOneWholeMovePerLineAndAPlungeOneStep) {
+  // A D6 flat: a plunge of 6 mm at a move pitch of 0.1, then a rectangle of lines 40 and 20 long at Z -1.
+  make_block(-10, -10, 50, 30, 0.1);
+  const FastRunCounts n =
+      run("G90G00X0.Y0.Z5.\nG01Z-1.F100\nX40.\nY20.\nX0.\nY0.\nG00Z5.\nM30\n", kCmdRunFastResult);
+  EXPECT_EQ(n.whole_moves, 4);
+  EXPECT_EQ(n.steps, 1);
+  EXPECT_EQ(g_run.end_code, 0);
+  EXPECT_EQ(g_run.fast, 0);
+  EXPECT_FLOAT_EQ(height(20, 0), -1.0f);
+  EXPECT_FLOAT_EQ(height(40, 10), -1.0f);
+  EXPECT_FLOAT_EQ(height(20, 10), 0.0f);
+  // The same program in the normal run cuts the same cells.
+  const std::vector<float> fast = heights();
+  make_block(-10, -10, 50, 30, 0.1);
+  run("G90G00X0.Y0.Z5.\nG01Z-1.F100\nX40.\nY20.\nX0.\nY0.\nG00Z5.\nM30\n", kCmdRunResult);
+  EXPECT_EQ(heights(), fast);
+}
+
+TEST_F(FastRunTest, WholeMovesCutTheirStartWhereNothingStoodCutBefore) {
+  // The second line of a D6 flat starts where no cut ended: after a G00 that is ignored, and after a change
+  // to a D10 at the end of a line. Points behind those starts, out of reach of everything else, are cut.
+  make_block(-10, -10, 60, 20, 0.5);
+  g_settings.ignore_g00 = 1;
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00X20.\nG01X30.\nG00Z5.\nM30\n", kCmdRunFastResult);
+  EXPECT_FLOAT_EQ(height(18, 5), -1.0f);
+  EXPECT_FLOAT_EQ(height(15, 5), 0.0f);
+  g_settings.ignore_g00 = 0;
+  make_block(-10, -10, 60, 20, 0.5);
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nT2M6\nX20.\nG00Z5.\nM30\n", kCmdRunFastResult);
+  EXPECT_FLOAT_EQ(height(8, 9), -1.0f);  // 4.5 from the start, 4 from the first line
+  EXPECT_FLOAT_EQ(height(10, 10.5), 0.0f);
+}
+
+TEST_F(FastRunTest, DeclinedVerticalArcIsSteppedLikeTheNormalRun) {
+  // The R3 ball: a G18 arc of radius 5 in the plane Y 0 from the top of its circle round through X's
+  // extreme (declined by the whole-move cutter), once by I K and once by a negative R (more than half a
+  // circle). The fast run steps it from the interpreter's data as the normal run does.
+  const char* programs[] = {
+      "G90G00X0.Y0.Z5.\nG01Z1.F100\nG18G02X0.Z-9.I0.K-5.\nG17G00Z10.\nM30\n",
+      "G90G00X0.Y0.Z5.\nG01Z1.F100\nG18G02X-5.Z-4.R-5.\nG17G00Z10.\nM30\n",
+  };
+  for (const char* program : programs) {
+    make_block(-10, -10, 10, 10, 0.25, 3);
+    const FastRunCounts n = run(program, kCmdRunFastResult);
+    EXPECT_EQ(n.whole_moves, 0) << program;
+    EXPECT_GT(n.steps, 10) << program;
+    const std::vector<float> fast = heights();
+    make_block(-10, -10, 10, 10, 0.25, 3);
+    run(program, kCmdRunResult);
+    const std::vector<float> normal = heights();
+    float worst = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::fabs(fast[i] - normal[i]));
+    EXPECT_LT(worst, 0.05f) << program;
+    EXPECT_LT(*std::min_element(fast.begin(), fast.end()), -1.0f) << program;
+  }
+}
+
+TEST_F(FastRunTest, TheFastRunTakesCommandsContinuationsAndDerivedRadii) {
+  EXPECT_EQ(run_mode_of_command(kCmdRunFastSkip), RunMode::skip);
+  EXPECT_EQ(run_mode_of_command(kCmdRunFastResult), RunMode::result);
+  g_run.fast = 1;
+  EXPECT_EQ(run_continue_command(RunMode::result), kCmdRunFastResult);
+  EXPECT_EQ(run_mode_of_continuation(kCmdRunFastSkip), RunMode::skip);
+  EXPECT_EQ(run_mode_of_continuation(kCmdRunSkip), RunMode::idle);
+  g_run.fast = 0;
+  // The command alone starts it, as a key or a menu item sends it.
+  make_block(-10, -10, 30, 30, 0.5);
+  const auto path = dir_.write("prog.nc", "G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n");
+  g_nc_state.in.nc_path = path.string();
+  const long long whole = g_fast_run_counts.whole_moves;
+  main_command(kCmdRunFastResult);
+  EXPECT_EQ(g_fast_run_counts.whole_moves, whole + 1);
+  EXPECT_FLOAT_EQ(height(5, 5), -1.0f);
+  // A fast run computes no clearance widening, and the normal engine's radii come back after it.
+  make_block(-10, -10, 30, 30, 0.5);
+  g_settings.tool_clearance = 1;
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n", kCmdRunFastSkip);
+  EXPECT_FALSE(g_tool_select_options.run_fast);
+  EXPECT_GT(g_tool_profile.clearance_extra, 0.0);
+  EXPECT_FLOAT_EQ(height(5, 5), -1.0f);
+  // Also when the program cannot be opened.
+  g_nc_state.in.nc_path = (dir_.path() / "missing.nc").string();
+  run_command(kCmdRunFastResult);
+  EXPECT_EQ(g_run.fast, 0);
+  EXPECT_FALSE(g_tool_select_options.run_fast);
+  EXPECT_GT(g_tool_profile.clearance_extra, 0.0);
+}
+
+}  // namespace
