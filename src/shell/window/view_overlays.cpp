@@ -1,5 +1,6 @@
 #include "shell/window/view_overlays.h"
 
+#include <QMetaObject>
 #include <QRect>
 
 #include "common/settings.h"
@@ -19,8 +20,6 @@
 #include "shell/window/tool_window.h"
 #include "shell/window/tool_window_model.h"
 #include "workpiece/work_grid.h"
-
-void tool_window_create();
 
 namespace {
 
@@ -156,6 +155,10 @@ void tool_redraw(int pocket) {
   ArborRecord holder;
   if (tool_pocket_valid(pocket)) holder = g_tool_tables.arbors[pocket];
   tool_mesh_build(holder, g_work_grid.allocated ? g_work_grid.pitch : 0.0);
+  // The tool window follows once the selection is complete (the caller may set the current pocket after).
+  if (g_window)
+    QMetaObject::invokeMethod(
+        g_window, [] { tool_window_refresh(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
