@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 190;
+constexpr int kWidth = 900;
+constexpr int kHeight = 240;
 constexpr int kButtonHeight = 22;
 
 bool contains(const CanvasRect& r, QPoint p) {
@@ -156,7 +156,7 @@ class ToolWindow : public QWidget {
     update();
   }
 
-  void update_title() { setWindowTitle(QString::fromStdString(tool_window_title(g_tool_tables.cur_pocket))); }
+  void update_title() { setWindowTitle(QString::fromStdString(tool_window_title(g_current_tool.pocket))); }
 
   void step(int direction) {
     tool_window_step(direction);
@@ -205,7 +205,7 @@ class ToolWindow : public QWidget {
   // The browsed pocket becomes current (not while a run is paused or active).
   void make_current() {
     const int p = g_tool_window.browsed;
-    if (run_active() || p == g_tool_tables.cur_pocket || !tool_pocket_valid(p) ||
+    if (run_active() || p == g_current_tool.pocket || !tool_pocket_valid(p) ||
         !g_tool_tables.tools[p].defined)
       return;
     tool_select(p, 1, 0.0);

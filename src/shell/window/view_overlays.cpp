@@ -147,6 +147,8 @@ void draw_path() {
 void nc_pane(int, const std::string&) {
   g_panel_state.status_mode = kStatusRunning;
   panel_part(kPanelStatus);
+  // The control point of the block before, also while the tool is not drawn.
+  panel_part(kPanelAxes);
 }
 
 // The current tool's display model follows every tool that becomes current.
