@@ -1,4 +1,5 @@
 #include "shell/run/run_controller.h"
+#include "shell/window/panel_refresh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -592,6 +593,7 @@ bool run_pause_key(int vk) {
 void run_timer5_tick() {
   if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return;
   g_run.pause_blink ^= 1;
+  panel_refresh(kPanelStops);
   if (g_run_ui.title) g_run_ui.title();
 }
 

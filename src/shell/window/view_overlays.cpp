@@ -24,6 +24,7 @@
 namespace {
 
 MainWindow* g_window = nullptr;
+int g_stops_paused = 0;  // the paused state the stop cells were last drawn for
 
 QRect to_qrect(const CanvasRect& r) {
   return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -61,7 +62,9 @@ void panel_part(int part) {
         panel_draw_status_line(c);
         return unite(cell_rect(kCellStatusLabel), CanvasRect{kPanelWidth, 0, c.width(), kStatusHeight});
       case kPanelStops:
-        panel_draw_stop_cells(c, g_run.pause_blink);
+        // A run that waits for an outside party leaves GO and ESC as they are.
+        panel_draw_stop_cells(c, g_run.waiting ? -1 : g_run.pause_blink);
+        g_stops_paused = g_nc_state.in.run_paused;
         return unite(cell_rect(kCellStopM01), cell_rect(kCellEsc));
       case kPanelAxes:
         panel_draw_axis_cells(c);
@@ -101,7 +104,10 @@ void paint(QImage& back, QImage& surface) {
   c.set_font(g_window->status_font());
   panel_layout_set_client(surface.width(), surface.height());
   const bool panel = !g_view_state.reproject || g_view_state.window_restored;
-  if (panel) panel_draw(c);
+  if (panel) {
+    panel_draw(c);
+    g_stops_paused = g_nc_state.in.run_paused;
+  }
   view_paint(back, c, false);
   tool_overlay_forget();
   if (tool_overlay_active()) {
@@ -147,8 +153,10 @@ void draw_path() {
 void nc_pane(int, const std::string&) {
   g_panel_state.status_mode = kStatusRunning;
   panel_part(kPanelStatus);
-  // The control point of the block before, also while the tool is not drawn.
+  // The control point of the block before, also while the tool is not drawn; GO and ESC blank again once a
+  // paused run goes on.
   panel_part(kPanelAxes);
+  if (g_stops_paused != g_nc_state.in.run_paused) panel_part(kPanelStops);
 }
 
 // The current tool's display model follows every tool that becomes current.

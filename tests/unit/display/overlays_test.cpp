@@ -233,7 +233,17 @@ TEST_F(OverlayTest, PathPensTellFeedRapidAndTooFastApart) {
   m.move_end[0] = 5 - 10 / M_PI;
   RecordingCanvas arc(kWidth, kHeight);
   view_draw_move_path(arc, feed, rapid, fast);
-  EXPECT_EQ(count(arc, CanvasOp::kLine), 10);
+  ASSERT_EQ(count(arc, CanvasOp::kLine), 10);
+  // Counter-clockwise from +X: the fifth chord ends at the top of the circle.
+  std::int32_t x = 0, y = 0;
+  view_project_int(5, 10 / M_PI, 0, x, y);
+  int seen = 0;
+  for (const CanvasOp& op : arc.ops) {
+    if (op.kind == CanvasOp::kLine && ++seen == 5) {
+      EXPECT_NEAR(op.points[1].x, x, 1);
+      EXPECT_NEAR(op.points[1].y, y, 1);
+    }
+  }
 }
 
 TEST_F(OverlayTest, AxisIconInPlanViewHasNoZAxis) {
