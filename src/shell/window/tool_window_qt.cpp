@@ -222,7 +222,8 @@ class ToolWindow : public QWidget {
 
   void editor() {
     if (g_current_tool.temp_tool) return;
-    const std::string& program = g_settings.ttl_editor;
+    const std::string& program =
+        g_settings.ttl_editor.empty() ? g_settings.exec_program : g_settings.ttl_editor;
     if (program.empty()) return;
     // The program gets the files as arguments; no shell ever sees them.
     if (!g_tool_tables.default_atl_path.empty())

@@ -103,6 +103,17 @@ TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {
   EXPECT_LE(shown.left, std::min(first.left, g_tool_overlay.rect.left));
 }
 
+TEST_F(OverlayTest, AToolAreaOutsideTheViewCopiesNothing) {
+  QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
+  g_tool_overlay.rect = {kWidth + 10, 5, kWidth + 50, 40};
+  g_settings.tool_display = 0;
+  RecordingCanvas c(kWidth, kHeight);
+  const double p[3] = {0, 0, 0};
+  EXPECT_TRUE(view_move_tool(c, back, p).empty());
+  EXPECT_TRUE(c.ops.empty());
+  EXPECT_TRUE(g_tool_overlay.rect.empty());
+}
+
 TEST_F(OverlayTest, ValuesFollowTheControllerUnit) {
   struct Case {
     int unit;
