@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libpng-dev zlib1g-dev libwim-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-noto-cjk inotify-tools
+  fonts-noto-cjk inotify-tools python3 procps
 )
 missing=()
 for p in "${packages[@]}"; do

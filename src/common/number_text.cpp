@@ -1,5 +1,9 @@
 #include "common/number_text.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include <cctype>
 
 #include "platform/number.h"
@@ -62,4 +66,13 @@ int name_ends_with_suffix_list(bool enabled, std::string_view name, std::string_
     if (semi == std::string_view::npos) return 0;
     list.remove_prefix(semi + 1);
   }
+}
+
+std::string text_printf(const char* format, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  return n < 0 ? std::string() : std::string(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
 }

@@ -18,3 +18,6 @@ std::string format_thousands(std::string_view text);
 // 1 when enabled and the name ends (case-insensitively) with one of the ";"-separated items of list, else 0.
 // Empty items never match.
 int name_ends_with_suffix_list(bool enabled, std::string_view name, std::string_view list);
+
+// printf into a string (C locale), at most 511 characters.
+std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -42,6 +42,8 @@ struct ToolRecord {
   float side_value = 0;    // diameter at the top of the taper (value after ";"), mm
   float x3 = 0;            // extra value of the vertical tool, mm
   float flute_length = 0;  // H, effective (flute) length, mm
+  float corner_r2 = 0;     // second radius of a T-throw tool from a plug-in, mm
+  float aux[2] = {};       // auxiliary values of a T-throw tool from a plug-in
   std::string name;        // UTF-8 (decoded from UTF-8 or else Shift-JIS); empty when none
 };
 

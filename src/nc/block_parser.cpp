@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/controller_def.h"
 #include "common/machine_def.h"
@@ -10,6 +11,7 @@
 #include "nc/block_parser_impl.h"
 #include "nc/check_run.h"
 #include "nc/line_input.h"
+#include "nc/nc_hooks.h"
 #include "nc/transforms.h"
 
 namespace nc_parser {
@@ -631,6 +633,7 @@ void BlockParser::run(const std::string& line) {
       case kParen: {
         const char* close = static_cast<const char*>(std::memchr(p, ')', static_cast<size_t>(e - p)));
         b_next = close ? close + 1 : e;
+        if (g_nc_hooks.comment) g_nc_hooks.comment(std::string(p + 1, close ? close : e));
         break;
       }
       default:
@@ -672,10 +675,59 @@ void nc_parser_prepare() {
   }
 }
 
+namespace {
+
+// The block of a path-reader plug-in's element: a tool change, or the element's motion with its arc data.
+void parse_path_element() {
+  NcState& s = g_nc_state;
+  NcMotion& m = s.motion;
+  const PathReaderElement& e = s.path_element;
+  s.axis_word_seen = 0;
+  s.block_moved = 0;
+  s.feed = s.modal_feed;
+  if (e.type > 999) {
+    const long long pocket = static_cast<long long>(e.type) - 1000;
+    if (pocket > 0 && !tool_pocket_valid(static_cast<int>(pocket))) {
+      s.alarm = kNcAlarmPathElement;
+    } else if (pocket > 0) {
+      s.tool = static_cast<int>(pocket);
+      s.tool_requested = 1;
+      m.t_value = s.tool;
+    }
+  } else if (e.type < kNcRapid || e.type > kNcArcCcw || (e.plane != 17 && e.plane != 18 && e.plane != 19)) {
+    s.alarm = kNcAlarmPathElement;
+  } else {
+    if (e.plane != s.programmed_plane) {
+      s.programmed_plane = e.plane;
+      nc_select_plane();
+    }
+    if (e.feed > 0 && std::isfinite(e.feed)) s.feed = s.modal_feed = e.feed;
+    m.type = e.type;
+    for (int a = 0; a < 3; ++a) {
+      m.block_end[a] = s.last_prog[a] = e.end[a];
+      m.arc.center[a] = e.center[a];
+    }
+    s.axis_word_seen = 1;
+    s.block_moved = m.block_end[0] != m.block_start[0] || m.block_end[1] != m.block_start[1] ||
+                    m.block_end[2] != m.block_start[2];
+    if (m.type == kNcArcCw || m.type == kNcArcCcw) {
+      nc_arc_from_center(m, m.type, true);
+      s.block_moved = 1;
+    } else {
+      m.arc.sweep = m.arc.length = 0;
+    }
+  }
+  m.moved = s.block_moved;
+  m.feed = s.feed;
+}
+
+}  // namespace
+
 void nc_parse_block(const std::string& line) {
   NcState& s = g_nc_state;
   NcMotion& m = s.motion;
   for (int a = 0; a < 3; ++a) m.block_start[a] = m.block_end[a];
+  if (g_nc_hooks.read_path) return parse_path_element();
   if (g_controller.nc_dialect != kHeidenhain) {
     s.ijk_given = 0;
     s.ijk[0] = s.ijk[1] = s.ijk[2] = 0;

@@ -73,6 +73,8 @@ bool read_by_level() {
     ++s.nc_line;
     s.display_line = s.nc_line;
     if (!comp_holds_motions()) ++s.motion_line;
+    if (g_nc_hooks.editor_follow_line && run_mode_active(g_nc_state.run_mode) && s.preread.lines.empty())
+      g_nc_hooks.editor_follow_line(s.nc_line, -1);
     if (g_nc_hooks.progress_add) g_nc_hooks.progress_add(static_cast<int64_t>(s.line.size()));
     return true;
   }
@@ -104,6 +106,11 @@ bool read_by_level() {
   lv.line_counter = s.display_line;
   if (!comp_holds_motions()) ++s.motion_line;
   s.line.push_back('\n');
+  if (run_mode_active(g_nc_state.run_mode)) {
+    // The first line of a subprogram makes the editor jump there; the others follow.
+    const auto& hook = lv.offset == 0 ? g_nc_hooks.editor_jump_line : g_nc_hooks.editor_follow_line;
+    if (hook) hook(s.display_line, static_cast<int>(lv.offset));
+  }
   lv.offset += len + 1;
   return true;
 }
@@ -146,11 +153,17 @@ bool nc_open_program(const std::string& path) {
   s.main_file = def_open_read(path);
   s.main_first_line = true;
   if (s.main_file && g_controller.run_type_memory) nc_load_memory_program();
+  if (s.main_file && g_nc_hooks.read_path && g_nc_hooks.open_path) {
+    g_nc_hooks.open_path(path);
+    s.path_reader_open = true;
+  }
   return s.main_file != nullptr;
 }
 
 void nc_close_program() {
   NcLineInput& s = in();
+  if (s.path_reader_open && g_nc_hooks.close_path) g_nc_hooks.close_path();
+  s.path_reader_open = false;
   if (s.main_file) std::fclose(s.main_file);
   s.main_file = nullptr;
   for (int i = 1; i <= 4; ++i) {
@@ -164,6 +177,26 @@ int nc_level_line() {
   const NcLineInput& s = in();
   return s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
 }
+
+namespace {
+
+// The next element of the path-reader plug-in; 0 at the path's end.
+int read_path_element() {
+  NcLineInput& s = in();
+  NcState& st = g_nc_state;
+  PathReaderElement e;
+  if (!s.path_reader_open || !g_nc_hooks.read_path(&e) || e.more == 0) {
+    set_program_end();
+    return 0;
+  }
+  st.path_element = e;
+  s.nc_line = e.line > 0 ? e.line : s.nc_line + 1;
+  if (st.comp_state == 0) s.motion_line = e.line > 0 ? e.line : s.motion_line + 1;
+  s.line = "\n";
+  return 1;
+}
+
+}  // namespace
 
 int nc_read_line() {
   NcLineInput& s = in();
@@ -182,6 +215,7 @@ int nc_read_line() {
       return 1;
     }
   }
+  if (g_nc_hooks.read_path) return read_path_element();
   for (;;) {
     if (!read_by_level()) return 0;
     if (!g_controller.replace.empty() && !(s.level > 0 && s.levels[s.level].source == 1))
@@ -292,6 +326,7 @@ int nc_check_stop_option(const std::string& line) {
         if (c == '(') {
           size_t close = line.find(')', i + 1);
           if (close == std::string::npos) break;
+          if (g_nc_hooks.comment) g_nc_hooks.comment(line.substr(i + 1, close - i - 1));
           i = close;
         } else if (c == 'M') {
           any = true;
@@ -497,4 +532,8 @@ void nc_return_from_subprogram() {
   lv = SubprogramLevel{};
   --s.level;
   s.display_line = s.level == 0 ? s.nc_line : s.levels[s.level].line_counter;
+  if (g_nc_hooks.editor_jump_line && run_mode_active(g_nc_state.run_mode) &&
+      (s.level == 0 || s.levels[s.level].source == 1))
+    g_nc_hooks.editor_jump_line(s.display_line,
+                                s.level == 0 ? -1 : static_cast<int>(s.levels[s.level].offset));
 }

@@ -341,6 +341,7 @@ void nc_reset_state() {
   fresh.in.index = std::move(s.in.index);
   fresh.in.main_file = s.in.main_file;
   fresh.in.main_first_line = s.in.main_first_line;
+  fresh.in.path_reader_open = s.in.path_reader_open;
   fresh.in.nc_path = std::move(s.in.nc_path);
   fresh.in.nc_folder = std::move(s.in.nc_folder);
   fresh.in.stop_mode = s.in.stop_mode;
@@ -373,7 +374,7 @@ void nc_reset_state() {
   s.cycle = 80;
   s.stored_cycle = 80;
   s.decimal_mode = g_controller.decimal_point;
-  s.started = (g_controller.eor == ' ' || g_controller.eor == '\0') ? 1 : 0;
+  s.started = (g_controller.eor == ' ' || g_controller.eor == '\0' || g_nc_hooks.read_path) ? 1 : 0;
   for (int a = 0; a < 3; ++a) {
     s.control_point[a] = control[a];
     s.start_point[a] = control[a];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/run_mode.h"
+#include "nc/path_element.h"
 
 // The NC interpreter's process-wide state: the modal state of the program being run, the block and motion
 // being delivered, line input with its subprogram levels, and the delivery lists. Everything lives in one
@@ -16,14 +17,15 @@
 // NC alarms: the run stops when the alarm is above 0; the run loop shows alarm + 100.
 enum NcAlarmCode : int {
   kNcAlarmNone = 0,
-  kNcAlarmArcRadius = 1,    // arc start and end radius differ by "R-TOLERANCE" or more
-  kNcAlarmZeroFeed = 2,     // zero feed on a moving non-rapid block ("CHECK F0")
-  kNcAlarmNoStartCode = 3,  // the program ended and its start code was never seen
-  kNcAlarmBadChar = 4,      // invalid character ("CODE CHECK"), with column and character
-  kNcAlarmDoublePoint = 5,  // double decimal point ("CODE CHECK"), with column
-  kNcAlarmOverOffset = 6,   // an offset arc reverses (radius compensation)
-  kNcAlarmInch = 8,         // a G20 block: inch input is not supported (7 is the radius-offset alarm)
-  kNcAlarmNumber = 9,       // a motion holds a number beyond the range of a double
+  kNcAlarmArcRadius = 1,     // arc start and end radius differ by "R-TOLERANCE" or more
+  kNcAlarmZeroFeed = 2,      // zero feed on a moving non-rapid block ("CHECK F0")
+  kNcAlarmNoStartCode = 3,   // the program ended and its start code was never seen
+  kNcAlarmBadChar = 4,       // invalid character ("CODE CHECK"), with column and character
+  kNcAlarmDoublePoint = 5,   // double decimal point ("CODE CHECK"), with column
+  kNcAlarmOverOffset = 6,    // an offset arc reverses (radius compensation)
+  kNcAlarmInch = 8,          // a G20 block: inch input is not supported (7 is the radius-offset alarm)
+  kNcAlarmNumber = 9,        // a motion holds a number beyond the range of a double
+  kNcAlarmPathElement = 10,  // a path-reader plug-in delivered an element of an unknown type, tool or plane
 };
 
 // Motion types of the parser and of delivered motions.
@@ -149,6 +151,7 @@ struct NcLineInput {
   int end_state = 0;  // 0 running, 1 end seen with motions pending, 2 ended
   int stop_mode = 0;  // 0 non-stop, 1 M00, 2 M00/M01, 3 single block, 4 stop texts
   std::FILE* main_file = nullptr;
+  bool path_reader_open = false;  // the path-reader plug-in has opened the program
   bool main_first_line = true;
   std::string nc_path;
   std::string nc_folder;  // folder of the NC program, ending in "/" (empty: current folder)
@@ -293,7 +296,8 @@ struct NcState {
   int m29_block = 0;
 
   int first_g92_done = 0;
-  int keep_pocket0 = 0;  // the comment plug-in's file entries supplied pocket 0: the reset keeps it
+  PathReaderElement path_element;  // the last element of a path-reader plug-in
+  int keep_pocket0 = 0;            // the comment plug-in's file entries supplied pocket 0: the reset keeps it
   int comp_warned = 0;
   double start_point[3] = {0, 0, 0};
   double control_point[3] = {0, 0, 0};  // the tool's control point, kept by the run loop

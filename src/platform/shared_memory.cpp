@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 SharedMemory::~SharedMemory() {
@@ -43,7 +44,7 @@ std::string shared_memory_system_name(std::string_view name) {
   return out;
 }
 
-bool SharedMemory::open(std::string_view name, std::size_t size) {
+bool SharedMemory::open(std::string_view name, std::size_t size, std::size_t min_size) {
   close();
   refused_ = false;
   if (size == 0) return false;
@@ -65,7 +66,15 @@ bool SharedMemory::open(std::string_view name, std::size_t size) {
     return false;
   }
   std::size_t have = static_cast<std::size_t>(st.st_size);
-  if (have < size) {
+  if (min_size > 0 && !created) {
+    // An object that was there is taken as it stands, or not at all.
+    if (have < min_size) {
+      refused_ = true;
+      ::close(fd);
+      return false;
+    }
+    have = std::min(have, size);
+  } else if (have < size) {
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
       ::close(fd);
       return false;

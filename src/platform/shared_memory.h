@@ -18,11 +18,12 @@ class SharedMemory {
   SharedMemory(SharedMemory&& other) noexcept;
   SharedMemory& operator=(SharedMemory&& other) noexcept;
 
-  // Creates or opens the object and maps at least size bytes of it. An existing object is grown to size
-  // when smaller and never shrunk; one owned by another user, a symbolic link or anything else that is not
-  // a plain memory object of ours is refused (refused() tells). Returns false (nothing mapped) on any
-  // failure.
-  bool open(std::string_view name, std::size_t size);
+  // Creates or opens the object and maps it. A new object gets size bytes. With min_size 0 an existing
+  // object is grown to size when smaller and never shrunk; with min_size above 0 an existing object is
+  // never resized: one of at least min_size bytes is mapped as it stands (at most size bytes of it), a
+  // smaller one is refused. One owned by another user, a symbolic link or anything else that is not a plain
+  // memory object of ours is refused (refused() tells). Returns false (nothing mapped) on any failure.
+  bool open(std::string_view name, std::size_t size, std::size_t min_size = 0);
   // Unmaps and closes; the object's name stays.
   void close();
   // Removes from the system the object this instance created (also after close); nothing when it opened

@@ -22,14 +22,14 @@ bool file_write_all(std::FILE* f, const void* data, std::size_t size) {
   return true;
 }
 
-int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
+int file_create_temp_beside(const std::string& path, std::string* temp_name) {
   const auto slash = path.rfind('/');
   const std::string tmpl =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".morvex-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
-  if (fd < 0) return file_write_error_code(errno);
+  if (fd < 0) return -1;
   mode_t mode;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) {
@@ -40,11 +40,19 @@ int file_replace_with(const std::string& path, const std::function<int(std::FILE
     mode = 0666 & ~mask;
   }
   (void)fchmod(fd, mode);
+  *temp_name = name.data();
+  return fd;
+}
+
+int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
+  std::string temp;
+  const int fd = file_create_temp_beside(path, &temp);
+  if (fd < 0) return file_write_error_code(errno);
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
     const int err = errno;
     close(fd);
-    unlink(name.data());
+    unlink(temp.c_str());
     return file_write_error_code(err);
   }
   errno = 0;
@@ -52,8 +60,8 @@ int file_replace_with(const std::string& path, const std::function<int(std::FILE
   if (std::fflush(f) != 0 && result == 1) result = file_write_error_code(errno);
   if (result == 1 && fsync(fileno(f)) != 0 && errno != EINVAL) result = file_write_error_code(errno);
   if (std::fclose(f) != 0 && result == 1) result = file_write_error_code(errno);
-  if (result == 1 && std::rename(name.data(), path.c_str()) != 0) result = file_write_error_code(errno);
-  if (result != 1) unlink(name.data());
+  if (result == 1 && std::rename(temp.c_str(), path.c_str()) != 0) result = file_write_error_code(errno);
+  if (result != 1) unlink(temp.c_str());
   return result;
 }
 

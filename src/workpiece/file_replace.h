@@ -9,6 +9,10 @@
 // the target's folder, which is renamed over the target only when everything was written. The target's
 // permissions are kept when it exists.
 
+// Creates a unique temporary file in the folder of path with the permissions path has (or the default ones
+// of a new file); returns its descriptor and name, or -1 with errno set.
+int file_create_temp_beside(const std::string& path, std::string* temp_name);
+
 // What a save returns when it gave up because the abort was raised (the temporary file is gone).
 inline constexpr int kFileWriteAborted = -2;
 

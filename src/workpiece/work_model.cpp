@@ -13,6 +13,7 @@
 #include "workpiece/stl_import.h"
 #include "workpiece/stl_read.h"
 #include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
 
 namespace {
 
@@ -100,7 +101,41 @@ ModelLoadStatus load_dmf_model(const std::string& path, float* out) {
   return work_abort_requested() ? ModelLoadStatus::aborted : ModelLoadStatus::ok;
 }
 
+// A loader plug-in's model: read straight into out when its grid is the workpiece's, else resampled.
+ModelLoadStatus load_plugin_model(int slot, const std::string& path, float* out) {
+  const WorkGrid& g = g_work_grid;
+  double min[3] = {0, 0, 0}, max[3] = {0, 0, 0}, pitch = 0;
+  if (!g_model_loader_hooks.size || !g_model_loader_hooks.load) return ModelLoadStatus::unknown_format;
+  if (!g_model_loader_hooks.size(slot, path, min, max, &pitch)) return ModelLoadStatus::broken;
+  if (pitch == 0) pitch = g.pitch;
+  const std::int32_t nx = work_points_for_span(max[0] - min[0], pitch);
+  const std::int32_t ny = work_points_for_span(max[1] - min[1], pitch);
+  if (nx == 0 || ny == 0) return ModelLoadStatus::broken;
+  const bool same =
+      pitch == g.pitch && min[0] == g.work_min[0] && min[1] == g.work_min[1] && nx == g.nx && ny == g.ny;
+  const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
+  std::vector<float> heights;
+  std::vector<std::uint8_t> attributes;
+  try {
+    attributes.assign(static_cast<std::size_t>(cells), 0);
+    if (!same) heights.assign(static_cast<std::size_t>(cells), kNoMaterial);
+  } catch (const std::exception&) {
+    return ModelLoadStatus::no_memory;
+  }
+  if (same) {
+    std::fill(out, out + g.cells, kNoMaterial);
+    g_model_loader_hooks.load(slot, path, pitch, nx, ny, out, attributes.data());
+    return ModelLoadStatus::ok;
+  }
+  g_model_loader_hooks.load(slot, path, pitch, nx, ny, heights.data(), attributes.data());
+  grid_resample(nx, ny, min[0], min[1], pitch, heights.data(), g.nx, g.ny, g.work_min[0], g.work_min[1],
+                g.pitch, out);
+  return work_abort_requested() ? ModelLoadStatus::aborted : ModelLoadStatus::ok;
+}
+
 }  // namespace
+
+ModelLoaderHooks g_model_loader_hooks;
 
 void grid_resample(std::int32_t snx, std::int32_t sny, double sx0, double sy0, double p, const float* src,
                    std::int32_t dnx, std::int32_t dny, double dx0, double dy0, double dp, float* dst) {
@@ -114,11 +149,14 @@ ModelLoadStatus model_load(const std::string& path, bool merging) {
   if (!g.z || g.cells <= 0) return ModelLoadStatus::no_grid;
   const bool dmf = ends_with_nocase(path, ".DMF") || ends_with_nocase(path, ".DMFZ");
   const bool stl = ends_with_nocase(path, ".STL");
-  if (!dmf && !stl) return ModelLoadStatus::unknown_format;
+  const int plugin = dmf || stl || !g_model_loader_hooks.slot_for ? -1 : g_model_loader_hooks.slot_for(path);
+  if (!dmf && !stl && plugin < 0) return ModelLoadStatus::unknown_format;
   if (merging ? !work_merge_alloc() : !work_basic_alloc()) return ModelLoadStatus::no_memory;
   float* out = merging ? g.merge_z : g.basic_z;
   ModelLoadStatus status;
-  if (dmf) {
+  if (plugin >= 0) {
+    status = load_plugin_model(plugin, path, out);
+  } else if (dmf) {
     status = load_dmf_model(path, out);
   } else {
     std::vector<StlFacet> facets;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Basic and merge models: a second shape on the current grid, loaded from a DMF, DMFZ or STL file. A basic
@@ -24,8 +25,21 @@ void grid_resample(std::int32_t src_nx, std::int32_t src_ny, double src_x0, doub
                    const float* src, std::int32_t dst_nx, std::int32_t dst_ny, double dst_x0, double dst_y0,
                    double dst_pitch, float* dst);
 
+// Models in a loader plug-in's format, installed by the plug-in host (unset: none): the loader slot whose
+// extensions end the name (-1 none); its box and pitch (false: the file cannot be read, or a box or pitch out
+// of range; pitch 0: the workpiece's); and the heights of an nx x ny grid at that pitch.
+struct ModelLoaderHooks {
+  std::function<int(const std::string& path)> slot_for;
+  std::function<bool(int slot, const std::string& path, double min[3], double max[3], double* pitch)> size;
+  std::function<void(int slot, const std::string& path, double pitch, std::int32_t nx, std::int32_t ny,
+                     float* heights, std::uint8_t* attributes)>
+      load;
+};
+extern ModelLoaderHooks g_model_loader_hooks;
+
 // Loads the model named by path onto the current grid: the basic model, or with merging the merge model.
-// The format follows the name's ending (".DMF", ".DMFZ" or ".STL", any case); a DMF whose grid matches the
+// The format follows the name's ending (".DMF", ".DMFZ", ".STL", any case, or a loader plug-in's extension,
+// g_model_loader_hooks); a DMF or plug-in grid that matches the
 // workpiece's is read directly, any other is resampled. The load rotation is not applied.
 ModelLoadStatus model_load(const std::string& path, bool merging);
 

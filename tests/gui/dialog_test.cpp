@@ -42,6 +42,8 @@ const char* qt_class_of(DialogItemKind kind) {
       return "QWidget";
     case DialogItemKind::swatch:
       return "QPushButton";
+    case DialogItemKind::tabs:
+      return "QTabBar";
   }
   return "";
 }

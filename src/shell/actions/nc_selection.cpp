@@ -172,6 +172,8 @@ int nc_select_command(int command, NcNameSource source) {
   g_nc_state.in.nc_path = sel.path;
   g_panel_state.status_mode = kStatusSelected;
   panel_refresh(kPanelStatus);
+  // The plug-in host picks the program's path reader (-1: by its name) and reads the file's tool comments.
+  if (g_nc_selection_host.reader_for) g_nc_selection_host.reader_for(-1, sel.path);
   if (g_nc_selection_host.run_items) g_nc_selection_host.run_items(true);
   sel.drop_pending = false;
   sel.selected = sel.selected == 0 ? 1 : 2;

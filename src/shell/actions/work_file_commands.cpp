@@ -1,6 +1,8 @@
 #include "shell/actions/work_file_commands.h"
 
 #include "shell/actions/work_define.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +22,8 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/actions/file_lookup.h"
 #include "shell/actions/work_define.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 #include "workpiece/dmf.h"
 #include "workpiece/file_replace.h"
 #include "workpiece/load_rotation.h"
@@ -280,6 +284,54 @@ bool load_box() {
   return true;
 }
 
+// Loads the file through the loader plug-in of the slot (formats 6 to 8). False when the command ends.
+bool load_plugin(int slot, const std::string& path, int* point_mode, double point[3]) {
+  const PluginLoadSize size = plugin_load_size(slot, path);
+  if (!size.go) {
+    if (size.broken) load_failed(path, "Data Destroyed!", "Data error");
+    return false;
+  }
+  wait_cursor(true);
+  WorkGrid& g = g_work_grid;
+  std::copy(size.min, size.min + 3, g.box_min);
+  std::copy(size.max, size.max + 3, g.box_max);
+  g.base_z = size.min[2];
+  if (size.pitch == 0) {
+    work_select_pitch();
+  } else {
+    g.pitch = size.pitch;
+    if (g_pitch_settings.move_auto) g_pitch_settings.move_pitch = g.pitch * g_pitch_settings.move_factor;
+  }
+  const std::int32_t nx = work_points_for_span(g.box_max[0] - g.box_min[0], g.pitch);
+  const std::int32_t ny = work_points_for_span(g.box_max[1] - g.box_min[1], g.pitch);
+  for (int k = 0; k < 3; ++k) g.work_min[k] = g.box_min[k];
+  if (nx == 0 || ny == 0 || !work_grid_set_size(nx, ny, g.pitch)) {
+    memory_over(path);
+    return false;
+  }
+  select_tool_for_pitch();
+  if (!alloc_grid(path)) return false;
+  work_clear_attributes();
+  work_clear_line_numbers();
+  plugin_load_into(slot, path, g.pitch, g.nx, g.ny, g.z, g.attr, g.line);
+  float top = -999999.0f;
+  for (std::int32_t i = 0; i < g.cells; ++i)
+    if (std::isfinite(g.z[i])) top = std::max(top, g.z[i]);
+  bool varied = g.share_mode;
+  for (std::int32_t i = 0; i < g.cells; ++i) {
+    // A height that is no number stands at the bottom.
+    if (!std::isfinite(g.z[i])) g.z[i] = static_cast<float>(g.box_min[2]);
+    varied = varied || g.z[i] != top || g.attr[i] != 0;
+  }
+  g.work_max[2] = g.box_max[2] = top;
+  g.work_state = varied ? 2 : 1;
+  work_after_load();
+  g_pitch_settings.pitch_setting = g.pitch;
+  *point_mode = size.point_mode;
+  std::copy(size.point, size.point + 3, point);
+  return true;
+}
+
 // The new control point after a load, unless the command line gave a start point.
 void place_control_point() {
   double* cp = g_work_hooks.control_point;
@@ -387,15 +439,21 @@ int work_cmd_load(int command, WorkNameSource source) {
     st.work_format = 1;
   else if (ends_with_nocase(name, ".DME"))
     st.work_format = 101;
+  else if (const int slot = plugin_slot_for_name(kPluginLoader, name); slot >= 0)
+    st.work_format = 6 + slot;
   else
     st.work_format = 2;
   st.read_name = name;
 
   bool ok;
+  int point_mode = -1;  // a loader plug-in's placement of the control point
+  double point[3] = {0, 0, 0};
   if (st.work_format == 0)
     ok = load_box();
   else if (st.work_format == 1)
     ok = load_dmf(name);
+  else if (st.work_format >= 6 && st.work_format <= 8)
+    ok = load_plugin(st.work_format - 6, name, &point_mode, point);
   else
     ok = load_stl(name);
   if (!ok) {
@@ -413,7 +471,19 @@ int work_cmd_load(int command, WorkNameSource source) {
               st.press_load.keep_cut_direction != 0);
     sound("press", true);
   }
-  if (!st.start_point_given) place_control_point();
+  if (double* cp = g_work_hooks.control_point; !st.start_point_given && point_mode >= 0 && cp) {
+    if (point_mode == 0) {
+      cp[0] = g_work_grid.work_min[0];
+      cp[1] = g_work_grid.work_min[1];
+      cp[2] = g_work_grid.work_max[2];
+    } else if (point_mode == 1) {
+      cp[2] = std::max(cp[2], g_work_grid.work_max[2]);
+    } else {
+      std::copy(point, point + 3, cp);
+    }
+  } else if (!st.start_point_given) {
+    place_control_point();
+  }
   st.start_point_given = false;
   g_work_grid.marks_state = 0;
   g_work_grid.allocated = 1;
@@ -513,6 +583,8 @@ int work_cmd_save(int kind, const std::string& output_name) {
           ends_with_nocase(path, ".WRL") && kind != kOutputVrmlElevation ? kOutputVrmlFaces : kind, path);
     } else if (kind < kOutputSaverSlot1) {
       result = write_dmf(path, ends_with_nocase(path, ".DMFZ"));
+    } else {
+      result = plugin_save_work(kind - kOutputSaverSlot1, path);
     }
     g_command_line_save = false;
     wait_cursor(false);
@@ -529,6 +601,8 @@ int work_cmd_save(int kind, const std::string& output_name) {
     result = write_dmf(name, ends_with_nocase(name, ".DMFZ"));
   else if (chosen >= 2 && chosen <= 6)
     result = export_kind(chosen, name);
+  else if (chosen > 6)
+    result = plugin_save_work(plugin_nth_loaded_slot(kPluginSaver, chosen - 7), name);
   wait_cursor(false);
   return result;
 }

@@ -23,6 +23,7 @@
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "platform/key_state.h"
+#include "shell/actions/def_watch.h"
 #include "shell/app/app_signals.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
@@ -86,14 +87,9 @@ void apply_settings_to_services() {
 }
 
 void read_definition_files() {
-  const Settings& s = g_settings;
-  TtlReadOptions options;
-  options.english = g_english != 0;
-  options.initial_pocket = g_batch.initial_pocket;
-  options.work_pitch = s.work_pitch_mm;
-  ttl_read_file(s.ttl_path, options);
-  ctl_read_file(s.ctl_path);
-  mtl_read_file(s.mtl_path);
+  def_read_tool_file();
+  def_read_controller_file();
+  def_read_machine_file();
 }
 
 // Creates the main window at its saved or given placement, or at a default one; a run that shows nothing

@@ -7,12 +7,14 @@
 #include "nc/nc_extensions.h"
 #include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
+#include "shell/plugins/plugin_nc.h"
 #include "workpiece/work_setup.h"
 
 void shell_install_layer_hooks() {
   display_install_hooks();
   g_nc_hooks.progress_add = [](std::int64_t bytes) { progress_add(static_cast<unsigned>(bytes)); };
   nc_install_extensions();
+  plugin_nc_install();
   g_work_hooks.control_point = g_nc_state.control_point;
   g_work_hooks.work_origin = g_nc_state.work_origin;
 }

@@ -1,3 +1,5 @@
+#include "nc/opt_output.h"
+#include "shell/actions/editor_link.h"
 #include "shell/app/program_state.h"
 
 #include "common/colors.h"
@@ -11,6 +13,10 @@
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
 #include "display/display_grid.h"
+#include "display/hand_tools.h"
+#include "display/stroke_points.h"
+#include "display/view_mouse.h"
+#include "display/view_pick.h"
 #include "display/view_setup.h"
 #include "nc/check_run.h"
 #include "nc/cutter_comp.h"
@@ -26,6 +32,7 @@
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
 #include "shell/app/layer_hooks.h"
+#include "shell/window/drop_files.h"
 #include "shell/window/ui_notify.h"
 #include "shell/actions/work_edit_commands.h"
 #include "shell/actions/work_file_commands.h"
@@ -69,6 +76,12 @@ void reset_program_state() {
   g_nc_check = NcCheckStats{};
 
   view_state_reset();
+  view_mouse_reset();
+  view_pick_reset();
+  hand_tools_reset();
+  stroke_points_clear();
+  g_drop_pending = 0;
+  g_drop_host = DropHost{};
   g_render_options = RenderOptions{};
   g_display_grid = DisplayGrid{};
 
@@ -77,6 +90,9 @@ void reset_program_state() {
   batch_status_reset();
   nc_selection_reset();
   work_edit_commands_reset();
+  out_discard_files();
+  g_editor_link = EditorLink{};
+  g_editor_plugin = EditorPlugin{};
   app_initial_state();
 
   // No main window: its hooks stay empty, the lower layers' hooks are installed as at start-up.
@@ -89,4 +105,5 @@ void reset_program_state() {
   g_nc_selection_host = NcSelectionHost{};
   g_batch_host = BatchHost{};
   shell_install_layer_hooks();
+  editor_install_hooks();
 }

@@ -6,6 +6,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QMetaObject>
+#include <QApplication>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include "common/language.h"
 #include "common/log.h"
@@ -20,14 +24,19 @@
 #include "nc/nc_extensions.h"
 #include "nc/nc_hooks.h"
 #include "nc/nc_state.h"
+#include "platform/key_state.h"
 #include "platform/os_info.h"
 #include "platform/qt/canvas.h"
+#include "shell/actions/def_watch.h"
+#include "shell/actions/sounds.h"
 #include "shell/batch/batch_driver.h"
 #include "shell/batch/cmdline.h"
+#include "shell/window/menu_views.h"
 #include "shell/window/main_window.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
+#include "shell/window/view_input.h"
 #include "shell/window/window_title.h"
 #include "shell/commands/commands_work_files.h"
 #include "shell/window/work_file_host.h"
@@ -57,6 +66,19 @@ bool question_box(const std::string& text, const std::string& caption) {
 
 void close_window() {
   if (g_window) QMetaObject::invokeMethod(g_window, "close", Qt::QueuedConnection);
+}
+
+// A batch run that paused to wait for an outside program: its timer goes on from here until the run ends.
+// A paused run always has timer 5 armed; without it (the window closed) or after an abort raised by a
+// signal the run is aborted.
+void wait_run_end() {
+  while (run_active()) {
+    if (!g_window || !g_window->timer_armed(5) || key_state_abort_raised()) {
+      run_abort_paused();
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
 }
 
 // The whole view again: projection, render into the back buffer, and the window.
@@ -139,6 +161,20 @@ void shell_wire(MainWindow* window) {
   };
   g_ui_notify.ask_yes_no = question_box;
   g_batch_host.close_program = close_window;
+  g_batch_host.wait_run_end = wait_run_end;
+
+  DefWatchHost& d = g_def_watch_host;
+  d.queue = [](int ms) { QTimer::singleShot(ms, g_window, [] { def_watch_run_queued(); }); };
+  d.modal_active = [] { return QApplication::activeModalWidget() != nullptr; };
+  d.message = message_box;
+  d.sound = [](const char* name) { sound_play(name, 1); };
+  d.title = ui_update_title;
+  d.tool_moved = [] {
+    if (g_run_ui.tool_moved) g_run_ui.tool_moved();
+  };
+  d.repaint_all = redraw_full;
+  // Its own message boxes activate the window again: no check starts from them.
+  d.running = [](bool running) { g_ready = running ? 2 : 1; };
 
   WorkFileHost& w = g_work_file_host;
   w.english = [] { return g_english != 0; };
@@ -148,7 +184,9 @@ void shell_wire(MainWindow* window) {
   w.redraw = redraw_full;
   w.pump = ui_pump_messages;
   work_file_host_install(window);
+  menu_views_install(window);
 
+  view_input_install(window);
   g_main_window_hooks.view_resized = [](const QRect&) { view_resized(); };
   window->set_timer_handler(6, resize_redraw_tick);
 

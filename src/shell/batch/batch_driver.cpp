@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "common/log.h"
+#include "common/settings.h"
+#include "shell/actions/def_watch.h"
 #include "nc/nc_state.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
+#include "shell/actions/cutting_report.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
@@ -13,6 +16,8 @@
 #include "shell/actions/work_edit_commands.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/actions/work_offset_command.h"
+#include "shell/plugins/plugin_commands.h"
+#include "shell/plugins/plugin_host.h"
 
 BatchHost g_batch_host;
 
@@ -62,25 +67,31 @@ int run_edit_operation() {
     done = b.paint_kind == 1 ? work_cmd_paint_all() : work_cmd_paint_remove();
   } else if (b.pen_removal) {
     done = work_pen_removal_valid(b.pen_removal) ? work_cmd_pen_remove(b.pen_removal) : 0;
+  } else if (b.modifier_item) {
+    // A modifier refused at start-up leaves its slot empty: nothing changes and the workpiece is saved.
+    const int slot = b.modifier_item - 1;
+    done = plugin_slot_loaded(kPluginModifier, slot) ? plugin_modifier_command(slot) : 1;
   }
-  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = 0;
+  b.move_mode = b.rotate_kind = b.paint_kind = b.pen_removal = b.modifier_item = 0;
   return done;
 }
 
 int run_command_for(BatchRunMode mode) {
   BatchRequest& b = g_batch;
-  // The fast and plug-in variants run as the normal run of their mode.
+  // The "f" suffix asks for the fast run of skip cutting and of the result runs; the plug-in variant runs as
+  // the normal run of its mode.
+  const bool fast = b.fast != 0;
   b.fast = 0;
   b.sim_slot = 0;
   switch (mode) {
     case BatchRunMode::real:
       return kCmdRunReal;
     case BatchRunMode::skip:
-      return kCmdRunSkip;
+      return fast ? kCmdRunFastSkip : kCmdRunSkip;
     case BatchRunMode::logged_optimize:
       return kCmdRunOptimize;
     default:
-      return kCmdRunResult;
+      return fast ? kCmdRunFastResult : kCmdRunResult;
   }
 }
 
@@ -117,6 +128,16 @@ void batch_difference() {
   }
   // The entry names the basic model; no output is written after a failed operation.
   batch_failed(kind, g_work_file.basic_model_path, why);
+}
+
+// The report after a run (/VA): written without opening it in the logging modes or when the results stay
+// closed; none after an NC alarm.
+void batch_report(int mode) {
+  BatchRequest& b = g_batch;
+  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0)
+    report_command(mode >= 5 || b.keep_results_closed);
+  b.report_after_run = 0;
+  b.report_mode = 0;
 }
 
 }  // namespace
@@ -182,18 +203,25 @@ void batch_run() {
   b.work_requested = 0;
   b.nc_requested = 0;
   if (b.report_mode > 0 && !b.report_after_run) {
+    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty())
+      report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed);
     if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
+    if (static_cast<int>(mode) >= 5 && g_nc_state.alarm > 0) return close_program();
     b.report_mode = 0;
   }
   if (batch_run_starts_run(mode)) {
     // A run whose program could not be selected has nothing to run.
     if (!g_nc_selection.path.empty() && g_nc_state.alarm == 0) {
       const RunRequest request = run_request_for(b);
+      // Without display no activation shows the watch's messages: a missing definition file is logged.
+      if (g_no_display) def_watch_log_missing(g_settings.log_dir);
       // The run takes the logging request: what follows (the save) no longer logs as the run did.
-      if (run_command(run_command_for(mode), request) && request.log) b.run_mode = BatchRunMode::none;
+      const bool started = run_command(run_command_for(mode), request);
+      // A run that waits for an outside program goes on from the event loop; the batch goes on after it.
+      if (run_active() && g_batch_host.wait_run_end) g_batch_host.wait_run_end();
+      if (started && request.log) b.run_mode = BatchRunMode::none;
     }
-    b.report_mode = 0;
-    b.report_after_run = 0;
+    batch_report(std::min(static_cast<int>(mode), 5));
     if (batch_run_logs(mode)) {
       // The run's entry ends before the save, so that a failed save is an entry of its own.
       log_append("\n");

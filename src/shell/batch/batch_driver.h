@@ -7,6 +7,7 @@
 
 struct BatchHost {
   std::function<void()> close_program;  // destroys the main window: the program ends
+  std::function<void()> wait_run_end;   // serves events while a run pauses or waits, until it has ended
 };
 extern BatchHost g_batch_host;
 

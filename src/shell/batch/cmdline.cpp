@@ -527,8 +527,9 @@ class Parser {
           i_ += 5;
           int library = 0;
           if (at(i_) >= '1' && at(i_) <= '3') library = at(i_++) - '0';
-          if (g_cmdline_plugins.modifier_loaded && g_cmdline_plugins.modifier_loaded(library)) {
-            b.modifier_item = library + 1 > 3 ? 3 : library + 1;
+          const int slot = g_cmdline_plugins.modifier_slot ? g_cmdline_plugins.modifier_slot(library) : 0;
+          if (slot >= 1 && slot <= 3) {
+            b.modifier_item = slot;
             b.no_display = 1;
           }
           return;

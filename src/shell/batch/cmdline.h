@@ -155,12 +155,12 @@ extern BatchRequest g_batch;
 extern int g_no_display;
 
 // Hooks of the plug-in host: whether a name ends with an extension of a loaded workpiece-loader or
-// workpiece-saver plug-in (saver: the slot 1..3, 0 none), and whether a modifier plug-in of the given library
-// number (0 for "mvmod", 1..3) is loaded. Unset hooks answer no.
+// workpiece-saver plug-in (saver: the slot 1..3, 0 none), and the slot (1..3, 0 none) that the modifier
+// plug-in of the given library number (0 for "mvmod", 1..3) was accepted into. Unset hooks answer no.
 struct CmdlinePluginHooks {
   std::function<bool(const std::string& name)> loader_extension;
   std::function<int(const std::string& name)> saver_slot;
-  std::function<bool(int library)> modifier_loaded;
+  std::function<int(int library)> modifier_slot;
 };
 extern CmdlinePluginHooks g_cmdline_plugins;
 

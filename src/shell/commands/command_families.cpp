@@ -1,6 +1,7 @@
 #include "shell/commands/command_families.h"
 
 #include "shell/commands/commands_work_files.h"
+#include "shell/plugins/plugin_commands.h"
 
 void (*g_view_command_families)() = nullptr;
 
@@ -12,4 +13,5 @@ void command_families_register() {
   commands_nc_register();
   commands_work_define_register();
   commands_work_edits_register();
+  commands_plugins_register();
 }

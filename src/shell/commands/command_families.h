@@ -12,6 +12,7 @@ extern void (*g_view_command_families)();
 void commands_run_register();          // the run commands and their continuations
 void commands_files_register();        // NC program selection
 void commands_options_register();      // stop modes, interference checks, save level, sound, block skip, exit
+void commands_menus_register();        // display switches, definition files, memories, outputs, help
 void commands_nc_register();           // the NC open dialog of the program selection
 void commands_work_define_register();  // workpiece definitions, control point, pitch
 void commands_work_edits_register();   // the workpiece edits: cut, rotate, move, thin, paint, pens, volume

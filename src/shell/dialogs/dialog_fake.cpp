@@ -42,6 +42,19 @@ void FakeDialog::spin(int item, bool up) {
   logic_.item_event(*this, item, up ? DialogEvent::spin_up : DialogEvent::spin_down);
 }
 
+void FakeDialog::choose(int item, int index) {
+  Item* i = find(item);
+  if (!i || !i->enabled || result_ >= 0 || index < 0 || index >= static_cast<int>(i->choices.size())) return;
+  i->selection = index;
+  logic_.item_event(*this, item, DialogEvent::selection_changed);
+}
+
+void FakeDialog::leave(int item) {
+  Item* i = find(item);
+  if (!i || i->kind != DialogItemKind::edit || result_ >= 0) return;
+  logic_.item_event(*this, item, DialogEvent::focus_lost);
+}
+
 void FakeDialog::set_color(int item, std::uint32_t rgb) {
   if (Item* i = find(item)) i->color = rgb;
 }

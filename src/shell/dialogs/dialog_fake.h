@@ -30,6 +30,10 @@ class FakeDialog : public DialogItems {
   void tick(int timer);
   // A click on a spin button's up or down arrow.
   void spin(int item, bool up);
+  // The user chose a choice of a combo box, list or tab row.
+  void choose(int item, int index);
+  // The focus left an edit item.
+  void leave(int item);
 
   // -1 while the dialog is open.
   int result() const { return result_; }

@@ -21,7 +21,7 @@ void dialog_apply_texts(DialogItems& items, const DialogTemplate& t, bool englis
   for (const DialogItemTemplate& i : t.items)
     if (i.kind != DialogItemKind::edit && i.kind != DialogItemKind::combo && i.kind != DialogItemKind::list &&
         i.kind != DialogItemKind::progress && i.kind != DialogItemKind::spin &&
-        i.kind != DialogItemKind::swatch)
+        i.kind != DialogItemKind::swatch && i.kind != DialogItemKind::tabs)
       items.set_text(i.id, i.text(english));
 }
 

@@ -14,8 +14,8 @@ inline constexpr int kDialogOk = 1;
 inline constexpr int kDialogCancel = 2;
 
 // What happened to an item.
-// A spin button's arrows send spin_up and spin_down.
-enum class DialogEvent { clicked, text_changed, selection_changed, spin_up, spin_down };
+// A spin button's arrows send spin_up and spin_down; an edit that loses the focus sends focus_lost.
+enum class DialogEvent { clicked, text_changed, selection_changed, spin_up, spin_down, focus_lost };
 
 class DialogItems {
  public:
@@ -29,7 +29,7 @@ class DialogItems {
   virtual bool enabled(int item) const = 0;
   virtual void set_visible(int item, bool visible) = 0;
   virtual bool visible(int item) const = 0;
-  // Choices of a combo box or list.
+  // Choices of a combo box, list or tab row.
   virtual void add_choice(int item, const std::string& text) = 0;
   virtual void set_selection(int item, int index) = 0;
   virtual int selection(int item) const = 0;  // -1 when none

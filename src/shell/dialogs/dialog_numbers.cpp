@@ -22,3 +22,12 @@ double dlg_get_real_expr(const DialogItems& items, int item) {
   eval_simple_expr(t, &v);
   return v;
 }
+
+bool dlg_read_number(const DialogItems& items, int item, double* out) {
+  const std::string t = items.text(item).substr(0, 24);
+  int used = 0;
+  num_atof(t, &used);
+  if (used <= 0) return false;
+  eval_simple_expr(t, out);
+  return true;
+}

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +33,11 @@ QtDialog::QtDialog(const DialogTemplate& t, DialogLogic& logic, QWidget* parent)
   build();
 }
 
+QtDialog::~QtDialog() {
+  // Hiding the dialog on its way out moves the focus out of a field: no event reaches the logic then.
+  for (auto& item : widgets_) QObject::disconnect(item.second, nullptr, this, nullptr);
+}
+
 void QtDialog::build() {
   // Groups first, so that the items drawn inside a group frame stay on top of it.
   for (int pass = 0; pass < 2; ++pass) {
@@ -47,6 +53,9 @@ void QtDialog::build() {
           auto* e = new QLineEdit(this);
           connect(e, &QLineEdit::textEdited, this,
                   [this, id] { logic_.item_event(*this, id, DialogEvent::text_changed); });
+          connect(e, &QLineEdit::editingFinished, this, [this, id] {
+            if (!starting_) logic_.item_event(*this, id, DialogEvent::focus_lost);
+          });
           w = e;
           break;
         }
@@ -92,6 +101,16 @@ void QtDialog::build() {
         case DialogItemKind::progress:
           w = new QProgressBar(this);
           break;
+        case DialogItemKind::tabs: {
+          auto* bar = new QTabBar(this);
+          bar->setUsesScrollButtons(true);
+          bar->setExpanding(false);
+          connect(bar, &QTabBar::currentChanged, this, [this, id] {
+            if (!starting_) logic_.item_event(*this, id, DialogEvent::selection_changed);
+          });
+          w = bar;
+          break;
+        }
         case DialogItemKind::spin: {
           w = new QWidget(this);
           auto* column = new QVBoxLayout(w);
@@ -132,7 +151,7 @@ void QtDialog::build() {
     if (it->kind != DialogItemKind::label) continue;
     auto next = std::find_if(it + 1, items.end(), [](const DialogItemTemplate& i) {
       return i.kind != DialogItemKind::label && i.kind != DialogItemKind::group &&
-             i.kind != DialogItemKind::progress;
+             i.kind != DialogItemKind::progress && i.kind != DialogItemKind::tabs;
     });
     if (next != items.end()) static_cast<QLabel*>(widgets_[it->id])->setBuddy(widgets_[next->id]);
   }
@@ -208,6 +227,8 @@ void QtDialog::add_choice(int item, const std::string& text) {
     c->addItem(q(text));
   else if (auto* l = qobject_cast<QListWidget*>(w))
     l->addItem(q(text));
+  else if (auto* bar = qobject_cast<QTabBar*>(w))
+    bar->addTab(q(text));
 }
 
 void QtDialog::set_selection(int item, int index) {
@@ -218,6 +239,11 @@ void QtDialog::set_selection(int item, int index) {
     l->setCurrentRow(index < l->count() ? index : -1);
   else if (auto* p = qobject_cast<QProgressBar*>(w))
     p->setValue(index);
+  else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+    // Set by the logic, not chosen by the user: no event.
+    const QSignalBlocker quiet(bar);
+    bar->setCurrentIndex(index < bar->count() ? index : -1);
+  }
 }
 
 int QtDialog::selection(int item) const {
@@ -225,6 +251,7 @@ int QtDialog::selection(int item) const {
   if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
   if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
   if (auto* p = qobject_cast<QProgressBar*>(w)) return p->value();
+  if (auto* bar = qobject_cast<QTabBar*>(w)) return bar->currentIndex();
   return -1;
 }
 

@@ -18,6 +18,7 @@ class QtDialog : public QDialog, public DialogItems {
   Q_OBJECT
  public:
   QtDialog(const DialogTemplate& t, DialogLogic& logic, QWidget* parent = nullptr);
+  ~QtDialog() override;
 
   // Runs the logic's start (texts in the interface language, start states, init).
   void start(bool english);

@@ -20,7 +20,7 @@ constexpr KindName kKinds[] = {{DialogItemKind::label, "label"},       {DialogIt
                                {DialogItemKind::button, "button"},     {DialogItemKind::group, "group"},
                                {DialogItemKind::combo, "combo"},       {DialogItemKind::list, "list"},
                                {DialogItemKind::progress, "progress"}, {DialogItemKind::spin, "spin"},
-                               {DialogItemKind::swatch, "swatch"}};
+                               {DialogItemKind::swatch, "swatch"},     {DialogItemKind::tabs, "tabs"}};
 
 std::string str(const QJsonObject& o, const char* key) {
   return o.value(key).toString().toStdString();

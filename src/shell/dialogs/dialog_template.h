@@ -7,8 +7,22 @@
 // Dialog templates: the title, size and items of a dialog (resources/dialogs/<id>.json), each text in
 // Japanese with its English text beside it.
 
-// spin: a pair of up and down arrows beside a field; swatch: a clickable patch of one colour.
-enum class DialogItemKind { label, edit, check, radio, button, group, combo, list, progress, spin, swatch };
+// spin: a pair of up and down arrows beside a field; swatch: a clickable patch of one colour; tabs: a row of
+// tabs whose labels are its choices.
+enum class DialogItemKind {
+  label,
+  edit,
+  check,
+  radio,
+  button,
+  group,
+  combo,
+  list,
+  progress,
+  spin,
+  swatch,
+  tabs
+};
 
 struct DialogItemTemplate {
   int id = 0;  // 1 is OK, 2 is Cancel

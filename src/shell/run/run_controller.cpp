@@ -17,10 +17,14 @@
 #include "nc/line_input.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
+#include "platform/key_state.h"
 #include "shell/app/signal_name.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
+#include "shell/run/run_fast.h"
+#include "shell/run/run_optimize.h"
 #include "shell/run/run_stepping.h"
+#include "shell/run/run_sync.h"
 #include "shell/window/ui_notify.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -150,6 +154,12 @@ int end_code_after_interference() {
   f.nc_alarm = g_nc_state.alarm;
   f.step_interference = g_run.last_step_interference != 0;
   f.step_limit = g_run.step_limit != 0;
+  if (g_run.fast) {
+    // The fast run names every taper, attachment, holder, flute-length and chip hit, whatever the modes.
+    f.checks.arbor = kArborYes;
+    f.checks.height = kCheckYes;
+    f.checks.chip = kCheckYes;
+  }
   const int code = run_end_code(f);
   if (code == kEndOverload || code == kEndRapid || code == kEndTooFast) sound("pokin", 1);
   return code;
@@ -158,11 +168,12 @@ int end_code_after_interference() {
 void end_sequence() {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
-  if (g_settings.bottom_filter == 2 && g_work_grid.z) {
+  if (g_settings.bottom_filter == 2 && g_work_grid.z && !r.fast) {
     const float bottom = static_cast<float>(g_work_grid.work_min[2]);
     for (std::int32_t i = 0; i < g_work_grid.cells; ++i)
       g_work_grid.z[i] = std::max(g_work_grid.z[i], bottom);
   }
+  run_sync_run_ended();
   nc.in.run_paused = 0;
   nc_close_program();
   if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
@@ -223,31 +234,44 @@ void end_sequence() {
   if (may_open && interference_written && !r.request.keep_results_closed) {
     g_run_ui.open_result(detail ? "interference2.txt" : "interference.txt");
   }
+  if (r.optimize) run_opt_close(code == kEndNormal && !r.abort, !r.logging && !g_no_display);
   if (g_run_ui.menus) g_run_ui.menus(false);
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
   r.abort = 0;
+  if (r.fast) {
+    r.fast = 0;
+    g_cut_motion.run_fast = 0;
+    g_tool_select_options.run_fast = false;
+    tool_derived_radii(g_work_grid.pitch);
+  }
   if (g_run_ui.title) g_run_ui.title();
 }
 
 // Pauses before the pushed-back line: the run returns to the message loop.
 void pause_run() {
+  // A run paced block by block through the map block is not redrawn at every block.
+  const bool paced = run_sync_pause_begins();
   update_nc_pane();
-  if (g_run_ui.menus) g_run_ui.menus(true);
-  if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+  if (g_run_ui.menus && !paced) g_run_ui.menus(true);
+  if (g_run_ui.draw_full && !g_no_display && !paced) g_run_ui.draw_full();
   g_run.pause_blink = 0;
   if (g_run.cut_state == kCutCutting) sound("aircut1", 2);
   g_run.cut_state = kCutQuiet;
-  if (g_run_ui.arm_timer5) g_run_ui.arm_timer5(g_run.waiting ? 100 : 500);
+  const int outside = run_sync_pause_interval();
+  if (g_run_ui.arm_timer5) g_run_ui.arm_timer5(outside >= 0 ? outside : g_run.waiting ? 100 : 500);
 }
 
 void change_tool(int pocket) {
   if (!tool_pocket_valid(pocket) || !g_tool_tables.tools[pocket].defined) return;
-  if (g_run_reports.limit) {
+  if (g_run.fast) {
+    // The fast run keeps no limit file and no required sizes.
+  } else if (g_run_reports.limit) {
     limit_log_tool_change(pocket);
   } else if (g_tool_tables.limits[pocket].type == 11 || g_tool_tables.limits[pocket].type == 12) {
     if (limit_log_open(g_tool_tables.limits[pocket].type)) limit_log_tool_change(pocket);
   }
+  if (g_run.optimize) run_opt_tool_change(pocket);
   write_required_line(false, 0);
   if (run_mode_follows_steps(g_run.mode)) {
     sound("", -1);
@@ -284,6 +308,9 @@ bool setup_run(int id, const RunRequest& request) {
     r.logging = 0;
   }
   r.optimize = 0;
+  r.fast = id == kCmdRunFastSkip || id == kCmdRunFastResult;
+  g_tool_select_options.run_fast = r.fast != 0;
+  run_fast_forget_tool_stand();
   r.step_limit = 0;
   r.contact_class = 0;
   r.abort = 0;
@@ -305,6 +332,15 @@ bool setup_run(int id, const RunRequest& request) {
       if (g_settings.progress_bar) {
         progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
                       english ? "Cutting" : "加工中");
+      }
+      work_undo_save();
+      r.mode = run_mode_of_command(id);
+      break;
+    case kCmdRunFastSkip:
+    case kCmdRunFastResult:
+      if (g_settings.progress_bar) {
+        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
+                      english ? "Cutting" : "加工状況");
       }
       work_undo_save();
       r.mode = run_mode_of_command(id);
@@ -334,7 +370,7 @@ bool setup_run(int id, const RunRequest& request) {
   g_cut_motion.run_fast = r.fast;
   g_cut_motion.no_display = g_no_display;
   g_req_lengths = ReqLengths{};
-  if (compute_mode() && !run_mode_path_only(r.mode)) {
+  if (compute_mode() && !run_mode_path_only(r.mode) && !r.fast) {
     r.required.naming_mode = g_settings.length_naming;
     r.required.append = g_settings.length_append != 0;
     r.required.folder = g_settings.length_dir;
@@ -344,20 +380,23 @@ bool setup_run(int id, const RunRequest& request) {
     r.required.chip = g_settings.chip_check;
     r.required_open = required_size_open(r.required, nc.in.nc_path) ? 1 : 0;
   }
-  if (g_controller.run_type_memory) nc_load_memory_program();
+  if (g_controller.run_type_memory && !r.fast) nc_load_memory_program();
   nc_reset_state();
   nc.run_mode = r.mode;
+  run_sync_setup();
   std::copy(nc.control_point, nc.control_point + 3, r.start_point);
   std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
-  if (g_settings.cut_bands > 1) cut_threads_start();
-  const int limit_type =
-      tool_pocket_valid(g_current_tool.pocket) ? g_tool_tables.limits[g_current_tool.pocket].type : 0;
+  if (g_settings.cut_bands > 1 && !r.fast) cut_threads_start();
+  const int limit_type = tool_pocket_valid(g_current_tool.pocket) && !r.fast
+                             ? g_tool_tables.limits[g_current_tool.pocket].type
+                             : 0;
   if (limit_type == 11 || limit_type == 12) limit_log_open(limit_type);
   if (!nc_open_program(path)) {
     r.nc_missing = 1;
     return false;
   }
   r.nc_missing = 0;
+  if (r.optimize) run_opt_open(path);
   if (g_run_ui.menus) g_run_ui.menus(true);
   return true;
 }
@@ -386,14 +425,16 @@ bool block_boundary_services() {
       g_watch_cell.flag = 0;
     }
   }
-  return false;
+  // The hand-overs to outside programs and the instance barrier.
+  return run_sync_block_boundary(g_nc_state.motion.m_code) == 1;
 }
 
 // The stop decision at a block boundary: true when the run pauses before the line it has read.
 bool stop_before_next_block() {
   NcState& nc = g_nc_state;
-  // A pause that only a person could continue does not stop a run without display.
-  if (g_no_display) {
+  // A pause that only a person could continue does not stop a run without display; a wait for an outside
+  // program does.
+  if (g_no_display && !run_sync_outside_pause()) {
     nc.in.stop_request = 0;
     return false;
   }
@@ -416,6 +457,7 @@ void block_loop(bool continuation) {
     } else {
       if (block_boundary_services() && !r.abort) {
         if (stop_before_next_block()) return pause_run();
+        run_sync_pause_dropped();
       } else if (r.abort) {
         return end_sequence();
       } else if (stop_before_next_block()) {
@@ -437,12 +479,14 @@ void block_loop(bool continuation) {
       // there (a mirror's block re-expresses the position, it is no path).
       const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
       if (nc.g92_block || nc.g68_block || mirror_block) moves = false;
+      if (r.optimize && nc.g92_block) run_opt_g92();
       if (moves && nc.g49_pending) {
         nc.g49_pending = 0;
         moves = false;
       }
       if (moves) {
         xf_apply_to_motion();
+        if (r.optimize) run_opt_block_words(m);
         if (g_settings.progress_bar && nc.in.level == 0) progress_update();
         if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
         double move[3];
@@ -467,7 +511,7 @@ void block_loop(bool continuation) {
         std::copy(m.move_end, m.move_end + 3, nc.control_point);
         moves = false;
       }
-      if (moves && run_cut_motion()) return end_sequence();
+      if (moves && (r.fast ? run_fast_cut_motion() : run_cut_motion())) return end_sequence();
       if (g_run_reports.pause_state == 1) alarm_log_interference(run_current_block());
     }
     if (nc.in.end_state >= 2) return end_sequence();
@@ -481,9 +525,11 @@ RunMode run_mode_of_command(int id) {
     case kCmdRunReal:
       return RunMode::real;
     case kCmdRunSkip:
+    case kCmdRunFastSkip:
       return RunMode::skip;
     case kCmdRunResult:
     case kCmdRunOptimize:
+    case kCmdRunFastResult:
       return RunMode::result;
     case kCmdRunTipPath:
       return RunMode::tip_path;
@@ -495,12 +541,18 @@ RunMode run_mode_of_command(int id) {
 }
 
 RunMode run_mode_of_continuation(int id) {
+  if (g_run.fast) {
+    const int k = id - kCmdFastRunContinueBase;
+    return k == static_cast<int>(RunMode::skip) || k == static_cast<int>(RunMode::result)
+               ? static_cast<RunMode>(k)
+               : RunMode::idle;
+  }
   const RunMode mode = run_mode_of_command(id);
   return run_continue_command(mode) == id ? mode : RunMode::idle;
 }
 
 int run_continue_command(RunMode mode) {
-  return kCmdRunContinueBase + static_cast<int>(mode);
+  return (g_run.fast ? kCmdFastRunContinueBase : kCmdRunContinueBase) + static_cast<int>(mode);
 }
 
 bool run_active() {
@@ -526,6 +578,7 @@ bool run_command(int id, const RunRequest& request) {
     g_run.waiting = 0;
     if (const RunMode mode = run_mode_of_continuation(id); run_mode_active(mode)) g_run.mode = mode;
     g_nc_state.run_mode = g_run.mode;
+    if (g_run.fast) run_fast_forget_tool_stand();
     run_reports_clear_reasons();
     block_loop(true);
     return false;
@@ -565,6 +618,7 @@ void run_abort_paused() {
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  run_sync_abort_paused();
   run_raise_abort();
   end_sequence();
 }
@@ -573,12 +627,19 @@ void run_go() {
   if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return;
   run_reports_clear_reasons();
   g_comp.radius_alarm_pending = 0;
+  if (run_sync_go()) return;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
   run_command(run_continue_command(g_run.mode));
 }
 
 bool run_pause_key(int vk) {
-  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode) || g_run.waiting) return false;
+  if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return false;
+  // A run that waits for an outside program takes only the abort key.
+  if (g_run.waiting) {
+    if (vk != g_settings.escape_key) return false;
+    run_abort_paused();
+    return true;
+  }
   if (vk == 'G') {
     run_go();
     return true;
@@ -592,6 +653,14 @@ bool run_pause_key(int vk) {
 
 void run_timer5_tick() {
   if (!g_nc_state.in.run_paused || !run_mode_active(g_run.mode)) return;
+  // The abort raised by a signal (or the close) ends a paused or waiting run.
+  if (key_state_abort_raised()) return run_abort_paused();
+  if (run_sync_tick_continues()) {
+    if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+    run_command(run_continue_command(g_run.mode));
+    return;
+  }
+  if (run_sync_title_frozen()) return;
   g_run.pause_blink ^= 1;
   panel_refresh(kPanelStops);
   if (g_run_ui.title) g_run_ui.title();

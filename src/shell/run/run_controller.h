@@ -48,7 +48,7 @@ struct RunState {
   int abort = 0;  // the run is ending because of the abort key or an NC alarm
   int cut_state = kCutQuiet;
   int optimize = 0;
-  int fast = 0;
+  int fast = 0;           // a fast run (whole moves at once) is active
   int logging = 0;        // messages go to the log instead of message boxes
   int end_code = 0;       // of the last run
   int step_limit = 0;     // a limit of type 1 or 2 was exceeded
@@ -95,11 +95,11 @@ extern RunUi g_run_ui;
 // The mode of the run that a run command starts; idle for an id that starts none.
 RunMode run_mode_of_command(int command_id);
 
-// The mode a continuation command (kCmdRunContinueBase + mode) gives a paused run; idle for an id that
-// continues none.
+// The mode a continuation command (kCmdRunContinueBase + mode, kCmdFastRunContinueBase + mode while the run
+// is a fast run) gives a paused run; idle for an id that continues none.
 RunMode run_mode_of_continuation(int command_id);
 
-// The command that continues a paused run of the mode.
+// The command that continues a paused run of the mode (the fast run's while the run is a fast run).
 int run_continue_command(RunMode mode);
 
 // Key codes the run polls besides the settings' stop and abort keys.
@@ -111,7 +111,8 @@ bool run_key_down(int key);
 // True while a run is active or paused.
 bool run_active();
 
-// A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize) or a continuation
+// A run command (kCmdRunReal .. kCmdRunPointPath, kCmdRunOptimize, kCmdRunFastSkip, kCmdRunFastResult) or a
+// continuation
 // (run_continue_command). Returns when the run has ended or paused. Nothing happens without a workpiece.
 // True when a new run was set up with the request (a continuation keeps the request of its run).
 bool run_command(int command_id, const RunRequest& request);

@@ -311,6 +311,8 @@ std::string alarm_message(int code, const EndMessageContext& c) {
       return pick("G20 Inch Input - Not Supported!", "G20 インチ入力 - 未対応です!");
     case 109:
       return pick("Number Out of Range!", "数値が範囲外です!");
+    case 110:
+      return pick("Invalid Path Element!", "不正なパス要素です!");
     default:
       return {};
   }

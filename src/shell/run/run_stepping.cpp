@@ -12,6 +12,7 @@
 #include "nc/nurbs_block.h"
 #include "shell/batch/cmdline.h"
 #include "shell/run/run_controller.h"
+#include "shell/run/run_optimize.h"
 #include "workpiece/cut_reach.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -254,6 +255,7 @@ int run_cut_motion() {
   if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !arc_outside_xy)) {
     air_state(rapid);
     std::copy(to, to + 3, nc.control_point);
+    if (r.optimize) run_opt_air_motion(m);
     if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(r.mode) && !g_no_display) {
       g_run_ui.tool_moved();
     }
@@ -421,6 +423,7 @@ int run_cut_motion() {
              {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
               p[tool_axis] - start[tool_axis]});
     const StepDecision d = run_classify_step(step_input(m, kind, step_length));
+    if (r.optimize) run_opt_step(m, g_cut_result, i, step_length);
     apply_step(d, m);
     draw_after_step(i == n, d.interference);
     if (d.detail_line) {

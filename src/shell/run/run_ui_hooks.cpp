@@ -8,8 +8,10 @@
 #include "platform/key_state.h"
 #include "platform/os_info.h"
 #include "shell/window/main_window.h"
+#include "shell/window/view_input.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_drawing.h"
+#include "shell/run/run_sync.h"
 #include "shell/window/view_overlays.h"
 #include "shell/window/window_title.h"
 
@@ -41,5 +43,10 @@ void run_ui_install(MainWindow* window) {
     g_view_state.redraw_full = 1;
     window->repaint_view();
   };
-  window->set_timer_handler(5, [] { run_timer5_tick(); });
+  // A view drag or a wheel zoom waiting for its redraw goes first: the run continues at a later tick.
+  window->set_timer_handler(5, [] {
+    if (!g_mouse_input.left_drag && !g_mouse_input.wheel_pending) run_timer5_tick();
+  });
+  g_title_sources.sync_waiting = run_sync_title_frozen;
+  g_title_sources.waited_m_code = [] { return g_run_sync.waited_m_code; };
 }

@@ -179,10 +179,15 @@ void MainWindow::repaint_view() {
 }
 
 void MainWindow::present(const QRect& r) {
+  present(r, {});
+}
+
+void MainWindow::present(const QRect& r, const std::function<void(QImage& surface)>& draw) {
   if (no_display_ || !isVisible() || isMinimized()) return;
   const QRect part = r.intersected(surface_.rect()).intersected(back_buffer_.rect());
   if (part.isEmpty()) return;
   QPainter(&surface_).drawImage(part.topLeft(), back_buffer_, part);
+  if (draw) draw(surface_);
   view_->copy_only_ = true;
   view_->repaint(part);
   view_->copy_only_ = false;

@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow {
   // Copies the part r (client pixels) of the back buffer to the screen at once, without the paint steps (the
   // run's partial redraw).
   void present(const QRect& r);
+  // The same, then draw(surface) paints over the copy before it goes to the screen (drag figures).
+  void present(const QRect& r, const std::function<void(QImage& surface)>& draw);
   // Shows the part r of the client picture as it stands (what was drawn onto it outside a paint).
   void show_surface(const QRect& r);
 

@@ -368,6 +368,10 @@ void menu_enable_after_run() {
   for (const int* id = command_run_locked_ids(); *id; ++id) apply_enabled(*id);
 }
 
+bool menu_needs_workpiece(int id) {
+  return in(kWorkItems, id);
+}
+
 void menu_enable_work_items() {
   for (int id : kWorkItems) set_own_enabled(id, true);
   const int loaded = g_menu_sources.modifier_slots_loaded ? g_menu_sources.modifier_slots_loaded() : 0;

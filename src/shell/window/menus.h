@@ -63,6 +63,8 @@ void menu_enable_after_run();
 
 // Enables the items that need a workpiece, once one exists.
 void menu_enable_work_items();
+// True for the items that stay grey until a workpiece exists.
+bool menu_needs_workpiece(int id);
 
 // What the menus read that the settings do not hold; installed by the parts that own it (unset: the
 // settings' start-up value, or 0).

@@ -1,6 +1,7 @@
 #include "shell/window/ui_services.h"
 
 #include "common/log.h"
+#include "platform/launch.h"
 #include "shell/batch/cmdline.h"
 
 namespace {
@@ -63,4 +64,36 @@ bool FakeUiServices::choose_colour(std::uint32_t* rgb, std::uint32_t*) {
 bool FakeUiServices::print_image(const QImage&, const std::string&) {
   ++print_requests;
   return print_accepts;
+}
+
+bool LogUiServices::open_default(const std::string& target, std::string*) {
+  log_write("not opened without a display: " + target + "\n");
+  return true;
+}
+
+bool LogUiServices::start_program(const std::vector<std::string>& argv, std::string*) {
+  std::string line = "not started without a display:";
+  for (const std::string& a : argv) line += " \"" + a + "\"";
+  log_write(line + "\n");
+  return true;
+}
+
+bool QtUiServices::open_default(const std::string& target, std::string* error) {
+  return launch_open_default(target, error);
+}
+
+bool QtUiServices::start_program(const std::vector<std::string>& argv, std::string* error) {
+  return launch_start(argv, error);
+}
+
+bool FakeUiServices::open_default(const std::string& target, std::string* error) {
+  opened.push_back(target);
+  if (!launch_accepts && error) *error = "refused";
+  return launch_accepts;
+}
+
+bool FakeUiServices::start_program(const std::vector<std::string>& argv, std::string* error) {
+  started.push_back(argv);
+  if (!launch_accepts && error) *error = "refused";
+  return launch_accepts;
 }

@@ -36,6 +36,12 @@ class UiServices {
   virtual bool choose_colour(std::uint32_t* rgb, std::uint32_t custom[16]) = 0;
   // Prints the image as one page scaled to the printer (print dialog first); false when cancelled.
   virtual bool print_image(const QImage& image, const std::string& document_name) = 0;
+  // Opens a file or URL in the desktop's default program. false with the reason in *error (when given)
+  // when it could not be started.
+  virtual bool open_default(const std::string& target, std::string* error) = 0;
+  // Starts a program from an argument vector (argv[0] as given or found on PATH), never through a shell;
+  // false with the reason in *error (when given).
+  virtual bool start_program(const std::vector<std::string>& argv, std::string* error) = 0;
 };
 
 // The services in use: the installed ones, else the log services in no-display runs or without desktop
@@ -47,13 +53,16 @@ void ui_services_set(UiServices* services);
 void ui_services_set_desktop(UiServices* services);
 
 // No-display services: each message is a log line ("caption: text"), questions answer No (Cancel), dialogs
-// choose nothing.
+// choose nothing, and nothing is opened or started: a log line names what was asked (and true is returned:
+// nothing failed).
 class LogUiServices : public UiServices {
  public:
   int message_box(const std::string& text, const std::string& caption, int buttons, bool topmost) override;
   bool file_dialog(const FileDialogSpec&, FileDialogResult*) override { return false; }
   bool choose_colour(std::uint32_t*, std::uint32_t*) override { return false; }
   bool print_image(const QImage&, const std::string&) override { return false; }
+  bool open_default(const std::string& target, std::string* error) override;
+  bool start_program(const std::vector<std::string>& argv, std::string* error) override;
 };
 
 // The desktop's dialogs.
@@ -63,6 +72,8 @@ class QtUiServices : public UiServices {
   bool file_dialog(const FileDialogSpec& spec, FileDialogResult* result) override;
   bool choose_colour(std::uint32_t* rgb, std::uint32_t custom[16]) override;
   bool print_image(const QImage& image, const std::string& document_name) override;
+  bool open_default(const std::string& target, std::string* error) override;
+  bool start_program(const std::vector<std::string>& argv, std::string* error) override;
 };
 
 // Scripted services for tests: records every request and answers from the queues (empty queue: No,
@@ -81,9 +92,14 @@ class FakeUiServices : public UiServices {
   std::deque<std::string> chosen_files;  // file_dialog paths
   std::deque<std::uint32_t> chosen_colours;
   bool print_accepts = false;
+  std::vector<std::string> opened;                // open_default targets
+  std::vector<std::vector<std::string>> started;  // start_program argument vectors
+  bool launch_accepts = true;                     // what open_default and start_program return
 
   int message_box(const std::string& text, const std::string& caption, int buttons, bool topmost) override;
   bool file_dialog(const FileDialogSpec& spec, FileDialogResult* result) override;
   bool choose_colour(std::uint32_t* rgb, std::uint32_t custom[16]) override;
   bool print_image(const QImage& image, const std::string& document_name) override;
+  bool open_default(const std::string& target, std::string* error) override;
+  bool start_program(const std::vector<std::string>& argv, std::string* error) override;
 };

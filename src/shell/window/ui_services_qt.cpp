@@ -3,11 +3,12 @@
 #include <QColorDialog>
 #include <QImage>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "common/language.h"
 #include "shell/window/main_window.h"
+#include "shell/window/view_print.h"
 
 int QtUiServices::message_box(const std::string& text, const std::string& caption, int buttons,
                               bool topmost) {
@@ -53,13 +54,17 @@ bool QtUiServices::choose_colour(std::uint32_t* rgb, std::uint32_t custom[16]) {
 }
 
 bool QtUiServices::print_image(const QImage& image, const std::string& document_name) {
-  QPrinter printer;
+  QPrinter& printer = view_print_setup();
   printer.setDocName(QString::fromStdString(document_name));
-  QPrintDialog dialog(&printer, g_main_window);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  QPainter painter(&printer);
-  const QRect page = painter.viewport();
-  const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
-  painter.drawImage(QRect(page.topLeft(), size), image);
-  return true;
+  if (g_print_dialog_runner) {
+    if (!g_print_dialog_runner(printer)) return false;
+  } else {
+    QPrintDialog dialog(&printer, g_main_window);
+    if (dialog.exec() != QDialog::Accepted) return false;
+  }
+  std::string error;
+  if (view_print_on(printer, image, &error)) return true;
+  message_box((g_english ? "The print job could not be started: " : "印刷を開始できません: ") + error,
+              "Error", kButtonsOk, true);
+  return false;
 }

@@ -14,6 +14,7 @@
 #include "display/tool_overlay.h"
 #include "display/view_setup.h"
 #include "nc/nc_state.h"
+#include "shell/actions/def_watch.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/main_window.h"
 #include "shell/window/panel_refresh.h"
@@ -201,6 +202,11 @@ void view_overlays_install(MainWindow* window) {
   g_ttl_read_hook = [] {
     tool_window_state_reset();
     tool_window_refresh();
+  };
+  // The definition watch repaints the tool window and the drawn tool after it read a file.
+  g_def_watch_host.tool_window = tool_window_refresh;
+  g_def_watch_host.tool_moved = [] {
+    if (g_work_grid.work_state > 0 && g_settings.tool_display) tool_moved();
   };
   tool_window_create();
 }

@@ -36,6 +36,23 @@ TEST(SharedMemory, PeerSeesWritesAndObjectGrowsNeverShrinks) {
   EXPECT_TRUE(shared_memory_remove(name));
 }
 
+TEST(SharedMemory, FixedSizeObjectIsTakenAsItStandsOrRefused) {
+  const std::string name = unique_name("fixed");
+  SharedMemory peer;
+  ASSERT_TRUE(peer.open(name, 9));
+  SharedMemory a;
+  ASSERT_TRUE(a.open(name, 48, 9)) << "a peer's 9-byte object is used";
+  EXPECT_EQ(a.size(), 9u) << "and never grown";
+  SharedMemory b;
+  EXPECT_FALSE(b.open(name, 120, 120)) << "an object smaller than needed is refused";
+  EXPECT_TRUE(b.refused());
+  SharedMemory fresh;
+  ASSERT_TRUE(fresh.open(name + "_new", 48, 9));
+  EXPECT_EQ(fresh.size(), 48u) << "a new object gets the full size";
+  fresh.remove_created();
+  peer.remove_created();
+}
+
 TEST(SharedMemory, ZeroSizeIsRefused) {
   SharedMemory a;
   EXPECT_FALSE(a.open(unique_name("zero"), 0));

@@ -321,7 +321,7 @@ TEST_F(RunTest, AbortWhilePausedEndsTheRun) {
   EXPECT_EQ(height(0, 5), -1.0f);
 }
 
-TEST_F(RunTest, PauseKeysActOnlyWhileTheRunWaitsForNobody) {
+TEST_F(RunTest, WhileTheRunWaitsForAnOutsideProgramOnlyTheAbortKeyActs) {
   g_no_display = 0;
   g_nc_state.in.stop_mode = 1;
   g_settings.escape_key = kRunKeySpace;
@@ -330,9 +330,7 @@ TEST_F(RunTest, PauseKeysActOnlyWhileTheRunWaitsForNobody) {
   EXPECT_FALSE(run_pause_key(kRunKeyEscape));
   g_run.waiting = 1;
   EXPECT_FALSE(run_pause_key('G'));
-  EXPECT_FALSE(run_pause_key(kRunKeySpace));
   EXPECT_TRUE(run_active());
-  g_run.waiting = 0;
   EXPECT_TRUE(run_pause_key(kRunKeySpace));
   EXPECT_FALSE(run_active());
   EXPECT_EQ(height(10, 5), 0.0f);

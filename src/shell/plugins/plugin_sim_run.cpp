@@ -1,0 +1,349 @@
+#include "shell/plugins/plugin_sim_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/controller_def.h"
+#include "common/language.h"
+#include "common/machine_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "morvex_plugin.h"
+#include "nc/check_run.h"
+#include "nc/line_input.h"
+#include "nc/motion_generator.h"
+#include "nc/nc_state.h"
+#include "nc/nurbs_block.h"
+#include "nc/transforms.h"
+#include "platform/key_state.h"
+#include "shell/actions/work_file_commands.h"
+#include "shell/batch/cmdline.h"
+#include "shell/plugins/plugin_host.h"
+#include "shell/plugins/plugin_nc.h"
+#include "shell/run/run_controller.h"
+#include "shell/run/run_reports.h"
+#include "shell/run/run_stepping.h"
+#include "shell/window/ui_notify.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+namespace {
+
+// What one simulator run hands over and gets back.
+struct SimRun {
+  const PluginSlot* slot = nullptr;
+  SimPathKinds kinds;
+  int end_code = 0;      // -ok of the simulator, 0 none
+  bool stopped = false;  // the simulator answered 0 or the run was aborted
+};
+
+bool pocket_defined(int pocket) {
+  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
+}
+
+// The current tool, length and holder to the simulator.
+void hand_over_tool(const PluginSlot& s) {
+  const CurrentTool& c = g_current_tool;
+  if (auto fn = s.entry<MvSimGetToolFn>(kSimGetTool)) {
+    PluginToolFields f = plugin_tool_fields(c.tool, c.shift, c.pen);
+    fn(&f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes, &f.shift, &f.pen);
+  }
+  if (auto fn = s.entry<MvSimGetToolLenFn>(kSimGetToolLen)) {
+    PluginLengthFields f = plugin_length_fields(c.length);
+    fn(&f.type, &f.l0, &f.l1, &f.l2, f.more);
+  }
+  if (auto fn = s.entry<MvSimGetArborFn>(kSimGetArbor)) {
+    PluginArborFields f = plugin_arbor_fields(c.arbor);
+    fn(&f.defined, &f.kind, &f.count, f.diameter, f.length, f.taper);
+  }
+}
+
+bool abort_requested() {
+  return run_key_down(g_settings.escape_key) || key_state_abort_raised();
+}
+
+// A work-coordinate point in grid coordinates: the work origin added, the tool's shift taken off the tool
+// axis.
+void to_grid(const double p[3], double out[3]) {
+  const NcState& nc = g_nc_state;
+  for (int a = 0; a < 3; ++a) out[a] = p[a] + nc.work_origin[a];
+  out[nc.plane_axes[2]] -= g_current_tool.shift;
+}
+
+// One call of MVSIMCUTWORK; false when the run ends.
+bool cut_work(SimRun& run, int type, const double from[3], const double to[3], const double centre[3]) {
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  double start[8] = {}, end[8] = {}, c[8] = {};
+  to_grid(from, start);
+  to_grid(to, end);
+  to_grid(centre, c);
+  int32_t line = m.line, kind = type, plane = nc.plane, ok = 1;
+  double feed = m.feed;
+  MvPathElement e{};
+  const PathReaderElement& p = nc.path_element;
+  e.line = p.line;
+  e.type = p.type;
+  e.user = p.user;
+  std::copy(p.end, p.end + 3, e.end);
+  std::copy(p.center, p.center + 3, e.center);
+  e.plane = p.plane;
+  e.feed = p.feed;
+  e.user2 = p.user2;
+  e.style = p.style;
+  e.more = p.more;
+  run.slot->entry<MvSimCutWorkFn>(kSimCutWork)(&line, &kind, start, end, c, &plane, &feed, &e, &ok);
+  std::copy(to, to + 3, nc.control_point);
+  if (ok > 0) return true;
+  run.stopped = true;
+  if (ok < 0) run.end_code = ok == INT32_MIN ? -1 : -ok;
+  return false;
+}
+
+// The current motion to the simulator, whole or in steps; false when the run ends.
+bool send_motion(SimRun& run) {
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], axis = nc.plane_axes[2];
+  const MotionKind kind = run_motion_kind(m);
+  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
+  double from[3], to[3], delta[3];
+  for (int a = 0; a < 3; ++a) {
+    from[a] = m.move_start[a];
+    to[a] = m.move_end[a];
+    delta[a] = to[a] - from[a];
+  }
+  static std::vector<double> curve;
+  const bool nurbs = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve) > 0;
+  const double length = nurbs ? 0.0 : run_motion_length(kind, m);
+  if (!nurbs && !(length >= g_controller.min_move_length)) return true;
+  if (!nurbs &&
+      plugin_sim_motion_whole(m.type, delta, std::abs(nc.plane) == 17, m.arc.tool_travel != 0, run.kinds)) {
+    return cut_work(run, m.type, from, to, m.move_center);
+  }
+  if (nurbs) {
+    for (size_t i = 0; i + 2 < curve.size(); i += 3) {
+      double p[3] = {curve[i], curve[i + 1], curve[i + 2]};
+      double start[3];
+      std::copy(nc.control_point, nc.control_point + 3, start);
+      if (!cut_work(run, kNcLine, start, p, p)) return false;
+    }
+    return cut_work(run, kNcLine, nc.control_point, to, to);
+  }
+  const double pitch = g_pitch_settings.move_pitch;
+  int n = 1;
+  const bool pure_axis = !arc && delta[a0] == 0 && delta[a1] == 0;
+  if (!pure_axis && pitch > 0 && std::isfinite(length)) {
+    const double steps = std::floor(length / pitch + 0.99);
+    n = static_cast<int>(std::clamp(steps, 1.0, 1e6));
+  }
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  const double* centre = m.move_center;
+  if (arc) {
+    u[a0] = from[a0] - centre[a0];
+    u[a1] = from[a1] - centre[a1];
+    const double len = std::hypot(u[a0], u[a1]);
+    if (len > 0) u[a0] /= len, u[a1] /= len;
+    double nrm[3] = {0, 0, 0};
+    nrm[axis] = nc.plane < 0 ? -1.0 : 1.0;
+    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
+    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
+    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+  }
+  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double p[3];
+    if (i == n) {
+      std::copy(to, to + 3, p);
+    } else if (arc) {
+      const double angle = sweep * i / n;
+      const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
+      for (int a = 0; a < 3; ++a)
+        p[a] = centre[a] + radius * (std::cos(angle) * u[a] + std::sin(angle) * v[a]);
+      p[axis] = from[axis] + m.arc.tool_travel * i / n;
+    } else {
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + delta[a] * i / n;
+    }
+    double start[3];
+    std::copy(nc.control_point, nc.control_point + 3, start);
+    if (i == 1) std::copy(from, from + 3, start);
+    if (!cut_work(run, kNcLine, start, p, p)) return false;
+  }
+  return true;
+}
+
+void redraw_all() {
+  if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
+}
+
+void message(int end_code) {
+  EndMessageContext c;
+  c.english = g_english != 0;
+  c.start_code = std::string(1, g_controller.eor == ' ' ? '%' : g_controller.eor);
+  c.column = g_nc_state.in.alarm_column;
+  c.character = g_nc_state.in.alarm_char;
+  c.nc_line = g_nc_state.motion.line;
+  std::string text = alarm_message(end_code, c);
+  if (text.empty())
+    text = ui_text("The simulator plug-in ended the run with an error.",
+                   "シミュレーションプラグインがエラーで終了しました。");
+  g_run.message = text;
+  if (g_run_ui.message) g_run_ui.message(text, g_nc_state.in.nc_path);
+}
+
+// A tool word of the block, by the machine's tool changer; the simulator gets the new tool.
+void tool_word(const SimRun& run) {
+  NcState& nc = g_nc_state;
+  if (!nc.tool_requested) return;
+  nc.tool_requested = 0;
+  const int pocket = nc_atc_decide(g_machine.atc_type, nc.tool, nc.motion.m_code == 6, nc.motion.t_value > 0,
+                                   g_run.prepared_pocket, pocket_defined);
+  if (pocket < 0 || !pocket_defined(pocket)) return;
+  tool_select(pocket, 1, g_work_grid.pitch);
+  hand_over_tool(*run.slot);
+  redraw_all();
+}
+
+void block_loop(SimRun& run) {
+  NcState& nc = g_nc_state;
+  for (;;) {
+    if (abort_requested()) {
+      g_run.abort = 1;
+      return;
+    }
+    nc_next_motion();
+    if (nc.alarm > 0) return;
+    NcMotion& m = nc.motion;
+    const bool skip = !nc.started || m.start_code_only || nc_lookahead_line_pending() || !m.delivered;
+    if (!skip) {
+      tool_word(run);
+      const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
+      bool moves = !(nc.g92_block || nc.g68_block || mirror_block);
+      if (moves && nc.g49_pending) {
+        nc.g49_pending = 0;
+        moves = false;
+      }
+      if (moves) {
+        xf_apply_to_motion();
+        const bool line = m.type == kNcRapid || m.type == kNcLine;
+        const bool still = m.move_end[0] == m.move_start[0] && m.move_end[1] == m.move_start[1] &&
+                           m.move_end[2] == m.move_start[2];
+        if ((line && still) ||
+            ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0)) {
+          std::copy(m.move_end, m.move_end + 3, nc.control_point);
+          moves = false;
+        }
+      }
+      if (moves && nc.alarm > 0) return;
+      if (moves && !send_motion(run)) return;
+    }
+    if (nc.in.end_state >= 2) return;
+  }
+}
+
+}  // namespace
+
+bool plugin_sim_motion_whole(int type, const double delta[3], bool normal_z, bool helix,
+                             const SimPathKinds& kinds) {
+  if (type == kNcRapid || type == kNcLine) return std::fabs(delta[0]) > 0.1 || std::fabs(delta[1]) > 0.1;
+  if (type == kNcArcCw || type == kNcArcCcw)
+    return kinds.arcs && (normal_z || kinds.other_planes) && (!helix || kinds.helix);
+  return false;
+}
+
+void plugin_sim_run(int slot) {
+  WorkGrid& g = g_work_grid;
+  NcState& nc = g_nc_state;
+  RunState& r = g_run;
+  if (!g.allocated || g.work_state == 0 || !g.z || !plugin_slot_loaded(kPluginSimulator, slot)) return;
+  if (run_active() || nc.in.nc_path.empty()) return;
+  SimRun run;
+  run.slot = &g_plugins.family[kPluginSimulator][slot];
+  const PluginSlot& s = *run.slot;
+  auto getwork = s.entry<MvSimGetWorkFn>(kSimGetWork);
+  if (!getwork || !s.entry<MvSimCutWorkFn>(kSimCutWork)) return;
+  r.mode = RunMode::result;
+  r.abort = 0;
+  r.message.clear();
+  r.logging = 0;
+  auto end_command = [&r] { r.mode = RunMode::idle; };
+  if (auto fn = s.entry<MvSimParameterFn>(kSimParameter)) {
+    int32_t ok = 1;
+    fn(&ok);
+    if (ok == 0) return end_command();
+  }
+  if (auto fn = s.entry<MvSimPathTypeFn>(kSimPathType)) {
+    int32_t a = 1, b = 1, c = 1;
+    fn(&a, &b, &c);
+    run.kinds = {a != 0, b != 0, c != 0};
+  }
+  WorkFileHost& host = g_work_file_host;
+  if (host.wait_cursor && !g_no_display) host.wait_cursor(true);
+  work_undo_save();
+  const std::vector<float> first(g.z, g.z + g.cells);
+  {
+    double max[8] = {g.work_max[0], g.work_max[1], g.work_max[2]};
+    double min[8] = {g.work_min[0], g.work_min[1], g.work_min[2]};
+    double pitch = g.pitch;
+    int32_t nx = g.nx, ny = g.ny, ok = 1;
+    getwork(max, min, &pitch, &nx, &ny, g.z, g.attr, g.line, &ok);
+    if (ok == 0) {
+      if (host.wait_cursor && !g_no_display) host.wait_cursor(false);
+      return end_command();
+    }
+  }
+  auto sim_end = s.entry<MvSimEndFn>(kSimEnd);
+  if (auto fn = s.entry<MvSimStartFn>(kSimStart)) {
+    int32_t ok = 1;
+    fn(&ok);
+    if (ok == 0) {
+      if (sim_end) sim_end();
+      if (host.wait_cursor && !g_no_display) host.wait_cursor(false);
+      return end_command();
+    }
+  }
+  hand_over_tool(s);
+
+  nc_reset_state();
+  nc.run_mode = r.mode;
+  std::copy(nc.control_point, nc.control_point + 3, r.start_point);
+  std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
+  if (g_run_ui.menus) g_run_ui.menus(true);
+  const bool opened = nc_open_program(nc.in.nc_path);
+  if (opened) block_loop(run);
+
+  if (sim_end) sim_end();
+  nc_close_program();
+  for (std::int32_t i = 0; i < g.cells; ++i) {
+    if (g.z[i] != first[static_cast<size_t>(i)]) {
+      g.work_state = 2;
+      break;
+    }
+  }
+  if (opened && !nc.started && nc.alarm == 0 && !run.stopped && !r.abort) nc.alarm = kNcAlarmNoStartCode;
+  const bool failed = !opened || run.end_code != 0 || nc.alarm > 0 || r.abort;
+  if (failed) {
+    std::copy(r.start_point, r.start_point + 3, nc.control_point);
+    std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
+  }
+  r.mode = RunMode::idle;
+  nc.run_mode = RunMode::idle;
+  r.cut_state = kCutQuiet;
+  if (host.wait_cursor && !g_no_display) host.wait_cursor(false);
+  if (g_run_ui.menus) g_run_ui.menus(false);
+  r.end_code = nc.alarm > 0 ? 100 + nc.alarm : run.end_code;
+  if (!opened) {
+    g_run.message = ui_text("The NC data does not exist.", "NCデータが存在しません。");
+    if (g_run_ui.message) g_run_ui.message(g_run.message, nc.in.nc_path);
+  } else if (nc.alarm > 0) {
+    if (g_settings.sound && g_run_ui.sound) g_run_ui.sound("SystemHand", 0);
+    message(100 + nc.alarm);
+  } else if (run.end_code > 0) {
+    message(run.end_code);
+  }
+  r.abort = 0;
+  if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
+  redraw_all();
+  if (g_run_ui.title) g_run_ui.title();
+}

@@ -1,0 +1,240 @@
+#include "shell/run/run_fast.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/controller_def.h"
+#include "common/settings.h"
+#include "common/tool_profile.h"
+#include "common/tool_tables.h"
+#include "nc/cutter_comp.h"
+#include "nc/nc_state.h"
+#include "shell/batch/cmdline.h"
+#include "shell/run/run_controller.h"
+#include "shell/run/run_stepping.h"
+#include "workpiece/cut_move.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
+
+FastRunCounts g_fast_run_counts;
+
+namespace {
+
+// Where the cutting part of the tool last stood with everything under it cut: the end of the last motion
+// this run cut to its end, with the tool and the origin it was cut with. A whole move that starts exactly
+// there needs no start cap; any other start (the first cut, a tool change, a skipped or ignored move, a
+// continuation, an origin change) gets one.
+struct ToolStand {
+  bool valid = false;
+  double point[3] = {0, 0, 0};
+  double origin[3] = {0, 0, 0};
+  int pocket = 0;
+  float shift = 0.0f;
+
+  bool covers(const double start[3], const double work_origin[3]) const {
+    if (!valid || pocket != g_current_tool.pocket || shift != g_current_tool.shift) return false;
+    for (int a = 0; a < 3; ++a) {
+      if (point[a] != start[a] || origin[a] != work_origin[a]) return false;
+    }
+    return true;
+  }
+  void set(const double end[3], const double work_origin[3]) {
+    valid = true;
+    std::copy(end, end + 3, point);
+    std::copy(work_origin, work_origin + 3, origin);
+    pocket = g_current_tool.pocket;
+    shift = g_current_tool.shift;
+  }
+};
+ToolStand g_stand;
+
+// More steps than this in one stepped motion is a program error: the steps grow instead.
+constexpr double kMaxSteps = 50'000'000.0;
+
+void tool_moved() {
+  if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(g_run.mode) && !g_no_display)
+    g_run_ui.tool_moved();
+}
+
+// Classifies the whole move or step just cut and applies the decision; true when the run ends. A whole
+// move is drawn when it is cut, a step at the motion's end or at an interference (run mode 2).
+bool after_cut(const NcMotion& m, MotionKind kind, double length, bool whole, bool last) {
+  RunState& r = g_run;
+  StepInput in;
+  in.cut = g_cut_result;
+  in.kind = kind;
+  in.feed_mm_min = m.feed;
+  in.step_length_mm = length;
+  in.spindle_rpm = g_nc_state.spindle_speed;
+  in.spindle_dir = g_nc_state.spindle_dir;
+  in.checks = r.checks;
+  in.fast = true;
+  in.step_limit = r.step_limit != 0;
+  in.cut_state = static_cast<CutState>(r.cut_state);
+  const StepDecision d = run_classify_step(in);
+  r.last_step = d.facts;
+  if (d.loop_sound && g_settings.sound && g_run_ui.sound && run_mode_follows_steps(r.mode))
+    g_run_ui.sound(d.loop_sound, 2);
+  r.cut_state = d.cut_state;
+  if (r.mode == RunMode::skip && !g_no_display && (whole || last || d.interference)) {
+    if (g_run_ui.draw_step) g_run_ui.draw_step();
+    tool_moved();
+  }
+  if (d.interference) alarm_record_pauses(d.pauses);
+  if (d.outcome == StepOutcome::stop) {
+    r.last_step_interference = 1;
+    return true;
+  }
+  if (run_key_down(g_settings.escape_key)) run_raise_abort();
+  return r.abort != 0;
+}
+
+// The whole-move cutter's view of the motion.
+CutMoveSpec move_spec(const NcMotion& m, const NcState& nc) {
+  CutMoveSpec s;
+  s.type = m.type;
+  for (int a = 0; a < 3; ++a) {
+    s.start[a] = m.move_start[a];
+    s.end[a] = m.move_end[a];
+    s.centre[a] = m.move_center[a];
+    s.axes[a] = nc.plane_axes[a];
+  }
+  s.mirrored = nc.plane < 0;
+  s.sweep = m.arc.sweep;
+  return s;
+}
+
+}  // namespace
+
+void run_fast_forget_tool_stand() {
+  g_stand = ToolStand{};
+}
+
+int run_fast_cut_motion() {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  const MotionKind kind = run_motion_kind(m);
+  // A curve is stepped along its spans as the normal run steps it.
+  if (kind == MotionKind::curve) {
+    g_stand.valid = false;
+    return run_cut_motion();
+  }
+  const bool rapid = m.type == kNcRapid;
+  if (rapid && g_settings.ignore_g00) return 0;
+  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
+  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
+  double from[3], to[3], move[3];
+  for (int a = 0; a < 3; ++a) {
+    from[a] = m.move_start[a];
+    to[a] = m.move_end[a];
+    move[a] = to[a] - from[a];
+  }
+  const bool pure_axis = !arc && move[a0] == 0 && move[a1] == 0 && move[tool_axis] != 0;
+  r.last_pure_axis_move = pure_axis;
+  r.last_motion_rapid = rapid;
+
+  // Air: a retract, or a move above the top (not a vertical arc, whose middle may dip into the material).
+  const double z_offset = nc.work_origin[tool_axis] - g_current_tool.shift;
+  const double top = g_work_grid.work_max[2];
+  const bool scriber = g_current_tool.tool.type == kToolScriber;
+  const bool above = from[tool_axis] + z_offset > top && to[tool_axis] + z_offset > top;
+  if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !(arc && std::abs(nc.plane) != 17))) {
+    const CutState next = rapid ? kCutQuiet : kCutAir;
+    if (r.cut_state == kCutCutting && next == kCutAir && g_settings.sound && g_run_ui.sound &&
+        run_mode_follows_steps(r.mode))
+      g_run_ui.sound("aircut1", 2);
+    r.cut_state = next;
+    std::copy(to, to + 3, nc.control_point);
+    tool_moved();
+    return 0;
+  }
+  const double length = run_motion_length(kind, m);
+  if (!(length >= g_controller.min_move_length) || !std::isfinite(length)) return 0;
+
+  CutMotion& cm = g_cut_motion;
+  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
+  cm.tool_axis = tool_axis;
+  cm.plane = nc.plane;
+  cm.motion_type = m.type;
+  cm.feed = m.feed;
+  cm.motion_line = m.line;
+  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
+  cm.sub_level = nc.in.level;
+  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+  cm.peak_active = 0;
+
+  const bool ball = g_current_tool.tool.type == kToolBall;
+  const bool whole_line = !arc && !pure_axis && (from[2] == to[2] || ball);
+  const bool whole_arc = kind == MotionKind::arc && (std::abs(nc.plane) == 17 || ball);
+  if (whole_line || whole_arc) {
+    std::copy(from, from + 3, cm.prev_point);
+    std::copy(to, to + 3, cm.control_point);
+    CutMoveSpec spec = move_spec(m, nc);
+    spec.start_covered = g_stand.covers(from, nc.work_origin);
+    if (cut_move(r.grid, cm, spec, r.mode) == kCutMoveDone) {
+      ++g_fast_run_counts.whole_moves;
+      // A level line too short to cut leaves the tool at its end uncut.
+      if (whole_line && from[2] == to[2] && std::hypot(move[0], move[1]) < 1e-4) {
+        g_stand.valid = false;
+      } else {
+        g_stand.set(to, nc.work_origin);
+      }
+      std::copy(to, to + 3, nc.control_point);
+      if (after_cut(m, kind, length, true, true)) return 1;
+      r.last_step_interference = 0;
+      return 0;
+    }
+  }
+
+  // Equal steps from the interpreter's own data; a pure tool-axis move is one step. The next whole move
+  // cuts its start again.
+  g_stand.valid = false;
+  const double pitch = g_pitch_settings.move_pitch;
+  if (!(pitch > 0)) return 0;
+  const double steps = pure_axis ? 1.0 : std::clamp(std::floor(length / pitch + 0.99), 1.0, kMaxSteps);
+  const int n = static_cast<int>(steps);
+  const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
+  const double* centre = m.move_center;
+  // The arc's frame as the normal run steps it: u the unit start radius, v = normal x u.
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  if (arc) {
+    u[a0] = from[a0] - centre[a0];
+    u[a1] = from[a1] - centre[a1];
+    const double len = std::hypot(u[a0], u[a1]);
+    if (len > 0) u[a0] /= len, u[a1] /= len;
+    double nrm[3] = {0, 0, 0};
+    nrm[tool_axis] = nc.plane < 0 ? -1.0 : 1.0;
+    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
+    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
+    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+  }
+  double prev[3];
+  std::copy(from, from + 3, prev);
+  for (int i = 1; i <= n; ++i) {
+    double p[3];
+    if (i == n) {
+      std::copy(to, to + 3, p);
+    } else if (arc) {
+      const double angle = sweep * i / n;
+      const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
+      p[tool_axis] = from[tool_axis] + m.arc.tool_travel * i / n;
+    } else {
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * i / n;
+    }
+    std::copy(p, p + 3, nc.control_point);
+    std::copy(prev, prev + 3, cm.prev_point);
+    std::copy(p, p + 3, cm.control_point);
+    cut_step(r.grid, cm,
+             {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - prev[a0], p[a1] - prev[a1],
+              p[tool_axis] - prev[tool_axis]});
+    ++g_fast_run_counts.steps;
+    if (after_cut(m, kind, length / n, false, i == n)) return 1;
+    std::copy(p, p + 3, prev);
+  }
+  r.last_step_interference = 0;
+  return 0;
+}

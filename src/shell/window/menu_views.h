@@ -1,0 +1,12 @@
+#pragma once
+
+class MainWindow;
+
+// Connects the menu commands of the display, output and help menus to the window: repaint, progress
+// display, command palette, print and image save, the version dialog's window count.
+void menu_views_install(MainWindow* window);
+
+// The control basis note over the main window (modeless, topmost): where the work origin lies in machine
+// coordinates. Shown while the mouse handling asks for it; closed by the next command or click.
+void control_basis_note_show(const double origin[3]);
+void control_basis_note_close();

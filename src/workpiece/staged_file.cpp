@@ -1,0 +1,72 @@
+#include "workpiece/staged_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "workpiece/file_replace.h"
+
+bool StagedFile::open(const std::string& path, bool append) {
+  discard();
+  std::string temp;
+  const int fd = file_create_temp_beside(path, &temp);
+  if (fd < 0) return false;
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  file_ = f;
+  path_ = path;
+  temp_ = temp;
+  if (append) {
+    if (std::FILE* old = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      std::size_t n;
+      bool ok = true;
+      while (ok && (n = std::fread(buf, 1, sizeof buf, old)) > 0) ok = std::fwrite(buf, 1, n, f) == n;
+      const bool read_error = std::ferror(old) != 0;
+      std::fclose(old);
+      if (!ok || read_error) {
+        discard();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool StagedFile::commit() {
+  if (!file_) return false;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  bool ok = std::ferror(f) == 0;
+  if (std::fflush(f) != 0) ok = false;
+  if (ok && fsync(fileno(f)) != 0 && errno != EINVAL) ok = false;
+  if (std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void StagedFile::discard() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool same_output_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ea, eb, ec;
+  const bool a_exists = fs::exists(a, ea), b_exists = fs::exists(b, eb);
+  if (a_exists && b_exists) return fs::equivalent(a, b, ec) && !ec;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return pa.lexically_normal() == pb.lexically_normal();
+}
