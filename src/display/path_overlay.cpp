@@ -55,11 +55,22 @@ void mark_point(Canvas& w, CanvasPoint p) {
 
 void draw_arc(Canvas& w, const NcMotion& m, const CanvasPen& pen) {
   const NcArc& a = m.arc;
+  const NcState& nc = g_nc_state;
+  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], normal = nc.plane_axes[2];
   const double length = std::sqrt(a.tool_travel * a.tool_travel + a.length * a.length);
   const int n = view_arc_chord_count(length, g_settings.move_pitch_mm, g_view_projection.zoom);
   const double step = (m.type == kNcArcCw ? -a.sweep : a.sweep) / n;
-  double from_axial = 0;
-  for (int k = 0; k < 3; ++k) from_axial += (m.move_start[k] - m.move_center[k]) * a.tool_axis[k];
+  // The frame the run steps the arc in: u the start radius in the plane, v a quarter turn ahead of it
+  // counter-clockwise seen from the plane's normal, the axial travel along the normal.
+  const double* centre = m.move_center;
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0}, axis[3] = {0, 0, 0};
+  u[a0] = m.move_start[a0] - centre[a0];
+  u[a1] = m.move_start[a1] - centre[a1];
+  axis[normal] = nc.plane < 0 ? -1.0 : 1.0;
+  v[0] = axis[1] * u[2] - axis[2] * u[1];
+  v[1] = axis[2] * u[0] - axis[0] * u[2];
+  v[2] = axis[0] * u[1] - axis[1] * u[0];
+  const double from_axial = (m.move_start[normal] - centre[normal]) * axis[normal];
   double p[3];
   to_grid(m.move_start, p);
   CanvasPoint last = project(p);
@@ -70,7 +81,7 @@ void draw_arc(Canvas& w, const NcMotion& m, const CanvasPen& pen) {
     if (i == n) {
       std::copy(m.move_end, m.move_end + 3, q);
     } else if (!view_arc_point(r, std::cos(i * step), std::sin(i * step), from_axial + f * a.tool_travel,
-                               m.move_center, a.start_vec, a.axis_cross, a.tool_axis, q)) {
+                               centre, u, v, axis, q)) {
       continue;
     }
     to_grid(q, p);

@@ -129,7 +129,7 @@ class ProgressDialog : public QDialog {
     text_ = new QLabel(this);
     layout->addWidget(bar_);
     layout->addWidget(text_);
-    if (g_window) move(g_window->mapToGlobal(g_window->view_rect().topLeft()));
+    if (g_window) move(g_window->view_widget()->mapToGlobal(g_window->view_rect().topLeft()));
     show();
   }
   void set_value(int permille) {

@@ -1,4 +1,5 @@
 #include "shell/run/run_controller.h"
+#include "shell/window/panel_refresh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -666,6 +667,7 @@ void run_timer5_tick() {
   }
   if (run_sync_title_frozen()) return;
   g_run.pause_blink ^= 1;
+  panel_refresh(kPanelStops);
   if (g_run_ui.title) g_run_ui.title();
 }
 

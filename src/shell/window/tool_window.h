@@ -15,6 +15,10 @@ void tool_window_show(bool show);
 // True while the window is shown.
 bool tool_window_shown();
 
+// The Qt view's start-up: installs the calls above and opens the window when [Save] VIEW_T is 1 (with the Qt
+// views only; the main window must exist).
+void tool_window_create();
+
 // What the Qt view installs.
 struct ToolWindowView {
   void (*refresh)() = nullptr;

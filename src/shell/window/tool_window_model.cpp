@@ -332,7 +332,7 @@ void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket) {
   }
   if (len.type > 0 && room(95)) row(7, len.l[0]);
   if (a.defined) {
-    CanvasRect h{area.left + 75, area.top + 5 - 15, area.left + 155, area.top + 5};
+    CanvasRect h{area.left + 90, area.top + 5 - 15, area.left + 170, area.top + 5};
     for (int i = 0; i < std::min(a.count, 4); ++i) {
       if (i > 0 && !(a.diameter[i] > 0)) break;
       for (int k = 0; k < 2; ++k) {
@@ -422,7 +422,7 @@ void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) 
 
 void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
   if (g_render_options.no_display) return;
-  const int current = g_tool_tables.cur_pocket;
+  const int current = g_current_tool.pocket;
   if (mode == 1 || mode == 3) {
     c.fill_rect(l.sketch, kBlack);
     tool_draw_sketch(c, l.sketch, current, g_tool_window.sketch_mode);

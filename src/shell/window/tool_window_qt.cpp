@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 190;
+constexpr int kWidth = 900;
+constexpr int kHeight = 240;
 constexpr int kButtonHeight = 22;
 
 bool contains(const CanvasRect& r, QPoint p) {
@@ -59,13 +59,11 @@ class ToolWindow : public QWidget {
     picture_ = canvas_make_image(kWidth, kHeight, 0xff000000u);
   }
 
-  void refresh() {
-    update_title();
-    update();
-  }
+  void refresh() { redraw(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    fprintf(stderr, "PAINT run=%d press=%d drawn=%d\n", (int)run_active(), g_tool_window.press, (int)drawn_);
     if (g_tool_window.press == 0 || !drawn_) {
       ImageCanvas c(picture_);
       if (auto* w = g_main_window) c.set_font(w->status_font());
@@ -158,7 +156,7 @@ class ToolWindow : public QWidget {
     update();
   }
 
-  void update_title() { setWindowTitle(QString::fromStdString(tool_window_title(g_tool_tables.cur_pocket))); }
+  void update_title() { setWindowTitle(QString::fromStdString(tool_window_title(g_current_tool.pocket))); }
 
   void step(int direction) {
     tool_window_step(direction);
@@ -207,7 +205,7 @@ class ToolWindow : public QWidget {
   // The browsed pocket becomes current (not while a run is paused or active).
   void make_current() {
     const int p = g_tool_window.browsed;
-    if (run_active() || p == g_tool_tables.cur_pocket || !tool_pocket_valid(p) ||
+    if (run_active() || p == g_current_tool.pocket || !tool_pocket_valid(p) ||
         !g_tool_tables.tools[p].defined)
       return;
     tool_select(p, 1, 0.0);
@@ -224,7 +222,8 @@ class ToolWindow : public QWidget {
 
   void editor() {
     if (g_current_tool.temp_tool) return;
-    const std::string& program = g_settings.ttl_editor;
+    const std::string& program =
+        g_settings.ttl_editor.empty() ? g_settings.exec_program : g_settings.ttl_editor;
     if (program.empty()) return;
     // The program gets the files as arguments; no shell ever sees them.
     if (!g_tool_tables.default_atl_path.empty())

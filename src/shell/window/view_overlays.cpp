@@ -1,5 +1,6 @@
 #include "shell/window/view_overlays.h"
 
+#include <QMetaObject>
 #include <QRect>
 
 #include "common/settings.h"
@@ -13,6 +14,7 @@
 #include "display/tool_overlay.h"
 #include "display/view_setup.h"
 #include "nc/nc_state.h"
+#include "shell/actions/def_watch.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/main_window.h"
 #include "shell/window/panel_refresh.h"
@@ -20,11 +22,10 @@
 #include "shell/window/tool_window_model.h"
 #include "workpiece/work_grid.h"
 
-void tool_window_create();
-
 namespace {
 
 MainWindow* g_window = nullptr;
+int g_stops_paused = 0;  // the paused state the stop cells were last drawn for
 
 QRect to_qrect(const CanvasRect& r) {
   return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -62,7 +63,9 @@ void panel_part(int part) {
         panel_draw_status_line(c);
         return unite(cell_rect(kCellStatusLabel), CanvasRect{kPanelWidth, 0, c.width(), kStatusHeight});
       case kPanelStops:
-        panel_draw_stop_cells(c, g_run.pause_blink);
+        // A run that waits for an outside party leaves GO and ESC as they are.
+        panel_draw_stop_cells(c, g_run.waiting ? -1 : g_run.pause_blink);
+        g_stops_paused = g_nc_state.in.run_paused;
         return unite(cell_rect(kCellStopM01), cell_rect(kCellEsc));
       case kPanelAxes:
         panel_draw_axis_cells(c);
@@ -102,7 +105,10 @@ void paint(QImage& back, QImage& surface) {
   c.set_font(g_window->status_font());
   panel_layout_set_client(surface.width(), surface.height());
   const bool panel = !g_view_state.reproject || g_view_state.window_restored;
-  if (panel) panel_draw(c);
+  if (panel) {
+    panel_draw(c);
+    g_stops_paused = g_nc_state.in.run_paused;
+  }
   view_paint(back, c, false);
   tool_overlay_forget();
   if (tool_overlay_active()) {
@@ -148,6 +154,10 @@ void draw_path() {
 void nc_pane(int, const std::string&) {
   g_panel_state.status_mode = kStatusRunning;
   panel_part(kPanelStatus);
+  // The control point of the block before, also while the tool is not drawn; GO and ESC blank again once a
+  // paused run goes on.
+  panel_part(kPanelAxes);
+  if (g_stops_paused != g_nc_state.in.run_paused) panel_part(kPanelStops);
 }
 
 // The current tool's display model follows every tool that becomes current.
@@ -156,6 +166,10 @@ void tool_redraw(int pocket) {
   ArborRecord holder;
   if (tool_pocket_valid(pocket)) holder = g_tool_tables.arbors[pocket];
   tool_mesh_build(holder, g_work_grid.allocated ? g_work_grid.pitch : 0.0);
+  // The tool window follows once the selection is complete (the caller may set the current pocket after).
+  if (g_window)
+    QMetaObject::invokeMethod(
+        g_window, [] { tool_window_refresh(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -188,6 +202,11 @@ void view_overlays_install(MainWindow* window) {
   g_ttl_read_hook = [] {
     tool_window_state_reset();
     tool_window_refresh();
+  };
+  // The definition watch repaints the tool window and the drawn tool after it read a file.
+  g_def_watch_host.tool_window = tool_window_refresh;
+  g_def_watch_host.tool_moved = [] {
+    if (g_work_grid.work_state > 0 && g_settings.tool_display) tool_moved();
   };
   tool_window_create();
 }

@@ -103,6 +103,17 @@ TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {
   EXPECT_LE(shown.left, std::min(first.left, g_tool_overlay.rect.left));
 }
 
+TEST_F(OverlayTest, AToolAreaOutsideTheViewCopiesNothing) {
+  QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
+  g_tool_overlay.rect = {kWidth + 10, 5, kWidth + 50, 40};
+  g_settings.tool_display = 0;
+  RecordingCanvas c(kWidth, kHeight);
+  const double p[3] = {0, 0, 0};
+  EXPECT_TRUE(view_move_tool(c, back, p).empty());
+  EXPECT_TRUE(c.ops.empty());
+  EXPECT_TRUE(g_tool_overlay.rect.empty());
+}
+
 TEST_F(OverlayTest, ValuesFollowTheControllerUnit) {
   struct Case {
     int unit;
@@ -233,7 +244,17 @@ TEST_F(OverlayTest, PathPensTellFeedRapidAndTooFastApart) {
   m.move_end[0] = 5 - 10 / M_PI;
   RecordingCanvas arc(kWidth, kHeight);
   view_draw_move_path(arc, feed, rapid, fast);
-  EXPECT_EQ(count(arc, CanvasOp::kLine), 10);
+  ASSERT_EQ(count(arc, CanvasOp::kLine), 10);
+  // Counter-clockwise from +X: the fifth chord ends at the top of the circle.
+  std::int32_t x = 0, y = 0;
+  view_project_int(5, 10 / M_PI, 0, x, y);
+  int seen = 0;
+  for (const CanvasOp& op : arc.ops) {
+    if (op.kind == CanvasOp::kLine && ++seen == 5) {
+      EXPECT_NEAR(op.points[1].x, x, 1);
+      EXPECT_NEAR(op.points[1].y, y, 1);
+    }
+  }
 }
 
 TEST_F(OverlayTest, AxisIconInPlanViewHasNoZAxis) {
