@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWheelEvent>
@@ -18,6 +18,7 @@
 #include "shell/actions/sounds.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/run/run_controller.h"
+#include "shell/window/editor_launch.h"
 #include "shell/window/main_window.h"
 #include "shell/window/tool_window.h"
 #include "shell/window/tool_window_model.h"
@@ -225,13 +226,9 @@ class ToolWindow : public QWidget {
     const std::string& program =
         g_settings.ttl_editor.empty() ? g_settings.exec_program : g_settings.ttl_editor;
     if (program.empty()) return;
-    // The program gets the files as arguments; no shell ever sees them.
-    if (!g_tool_tables.default_atl_path.empty())
-      QProcess::startDetached(QString::fromStdString(program),
-                              {QString::fromStdString(g_tool_tables.default_atl_path)});
-    if (!g_tool_tables.ttl_path.empty())
-      QProcess::startDetached(QString::fromStdString(program),
-                              {QString::fromStdString(g_tool_tables.ttl_path)});
+    // The program gets the files as arguments; no shell ever sees them, and a failure to start is shown.
+    if (!g_tool_tables.default_atl_path.empty()) open_with_editor(program, g_tool_tables.default_atl_path);
+    if (!g_tool_tables.ttl_path.empty()) open_with_editor(program, g_tool_tables.ttl_path);
   }
 
   // Another tool file; refused while a run is active or paused (its tool tables are in use).
@@ -264,7 +261,8 @@ class ToolWindow : public QWidget {
   QImage picture_;
 };
 
-ToolWindow* g_window = nullptr;
+// Owned by the main window: the guard clears itself when the window goes with its owner.
+QPointer<ToolWindow> g_window;
 
 void place_below_owner() {
   if (!g_window || !g_main_window) return;
