@@ -27,7 +27,7 @@ bool g_drawn_any = false;
 
 CanvasPoint project(const double p[3]) {
   std::int32_t x = 0, y = 0;
-  view_project_int(p[0], p[1], p[2], x, y);
+  view_project_overlay(p[0], p[1], p[2], x, y);
   if (!g_drawn_any) {
     g_drawn = {x - 2, y - 2, x + 3, y + 3};
     g_drawn_any = true;

@@ -82,13 +82,13 @@ void tool_mesh_project(const double point[3]) {
   const double tip[3] = {wo[0] + point[0] - go[0], wo[1] + point[1] - go[1],
                          wo[2] + point[2] - g_current_tool.shift};
   std::int32_t sx = 0, sy = 0;
-  view_project_int(tip[0], tip[1], tip[2], sx, sy);
+  view_project_overlay(tip[0], tip[1], tip[2], sx, sy);
   g_tool_overlay.tip = {sx, sy};
   const int n = std::clamp(m.levels, 0, kToolMeshLevels) * kToolMeshRing;
   for (int i = 0; i < n; ++i) {
     const int j = i / kToolMeshRing;
-    view_project_int(tip[0] + m.mesh_x[i], tip[1] + m.mesh_y[i], tip[2] + m.profile_z[j], m.screen[i],
-                     m.screen[kToolMeshPoints + i]);
+    view_project_overlay(tip[0] + m.mesh_x[i], tip[1] + m.mesh_y[i], tip[2] + m.profile_z[j], m.screen[i],
+                         m.screen[kToolMeshPoints + i]);
   }
   g_tool_overlay.attach_count = 0;
   if (!attachment_shown() || m.levels <= 0) return;
@@ -103,7 +103,7 @@ void tool_mesh_project(const double point[3]) {
     for (int k = 0; k < 8; ++k) {
       const double zz = k < 4 ? z : z + h;
       std::int32_t px = 0, py = 0;
-      view_project_int(tip[0] + cx[k % 4], tip[1] + cy[k % 4], zz, px, py);
+      view_project_overlay(tip[0] + cx[k % 4], tip[1] + cy[k % 4], zz, px, py);
       g_tool_overlay.attach[b][k] = {px, py};
     }
     z += h;

@@ -40,3 +40,12 @@ void view_project_int(const ViewProjection& view, double x, double y, double z, 
 inline void view_project_int(double x, double y, double z, std::int32_t& sx, std::int32_t& sy) {
   view_project_int(g_view_projection, x, y, z, sx, sy);
 }
+
+// The same for what is drawn over the view: a far point is held 2^30 pixels out, so that the marks and
+// areas around it stay within int.
+inline void view_project_overlay(double x, double y, double z, std::int32_t& sx, std::int32_t& sy) {
+  constexpr std::int32_t kFar = 1 << 30;
+  view_project_int(g_view_projection, x, y, z, sx, sy);
+  sx = sx < -kFar ? -kFar : sx > kFar ? kFar : sx;
+  sy = sy < -kFar ? -kFar : sy > kFar ? kFar : sy;
+}

@@ -9,6 +9,7 @@
 #include "common/tool_tables.h"
 #include "display/panels.h"
 #include "display/path_overlay.h"
+#include "display/render_cells.h"
 #include "display/tool_overlay.h"
 #include "display_fixture.h"
 #include "nc/nc_state.h"
@@ -253,6 +254,49 @@ TEST_F(OverlayTest, PathPensTellFeedRapidAndTooFastApart) {
     if (op.kind == CanvasOp::kLine && ++seen == 5) {
       EXPECT_NEAR(op.points[1].x, x, 1);
       EXPECT_NEAR(op.points[1].y, y, 1);
+    }
+  }
+}
+
+TEST_F(OverlayTest, FarPointsKeepThePathAndToolAreasInTheView) {
+  make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
+  tool_tables_alloc(2);
+  ToolRecord& t = g_tool_tables.tools[1];
+  t.defined = 1;
+  t.type = kToolFlat;
+  t.diameter = 6;
+  t.flute_length = 10;
+  tool_select(1, 0, 0.0);
+  tool_mesh_alloc();
+  tool_mesh_build(ArborRecord{}, 1.0);
+  g_settings.tool_display = 1;
+  QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
+  const CanvasRect view = render_cells::view_rect();
+  auto inside = [&](const CanvasRect& r) {
+    return r.left >= view.left && r.top >= view.top && r.right <= view.right && r.bottom <= view.bottom;
+  };
+  // A move from the middle of the part to a point far off the screen: the path area reaches the edge of
+  // the view that the line crosses, and the tool drawn there leaves an area inside the view.
+  const double far[] = {1e12, -1e12, 1e300};
+  for (const bool plan : {true, false}) {
+    set_view(plan ? 0 : 315, plan ? 0 : 45, !plan);
+    if (plan) g_view_projection.zoom = 4.0;
+    for (const double x : far) {
+      NcMotion& m = g_nc_state.motion;
+      m = NcMotion{};
+      m.type = kNcLine;
+      m.move_start[0] = m.move_start[1] = 5;
+      m.move_end[0] = x;
+      m.move_end[1] = 5;
+      RecordingCanvas c(kWidth, kHeight);
+      const CanvasRect path = view_draw_move_path(c, g_display_pens.tool_side, g_display_pens.tool_side,
+                                                  g_display_pens.tool_side);
+      EXPECT_TRUE(inside(path)) << plan << " " << x;
+      if (plan) EXPECT_EQ(x > 0 ? path.right : path.left, x > 0 ? view.right : view.left) << x;
+      tool_overlay_forget();
+      const double at[3] = {x, 5, 10}, home[3] = {5, 5, 10};
+      EXPECT_TRUE(inside(view_move_tool(c, back, at))) << plan << " " << x;
+      EXPECT_TRUE(inside(view_move_tool(c, back, home))) << plan << " " << x;
     }
   }
 }
