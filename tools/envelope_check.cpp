@@ -52,10 +52,16 @@ bool read_program(const char* path, std::vector<Segment>& out) {
         ++i;
         continue;
       }
-      char* end = nullptr;
-      const double v = std::strtod(line.c_str() + i + 1, &end);
-      const std::size_t next = static_cast<std::size_t>(end - line.c_str());
-      if (next == i + 1) {
+      // The value: sign, digits and point only, so that "G0X1." is never read as a hexadecimal number and
+      // "X1E5" not as an exponent.
+      std::size_t next = i + 1;
+      if (next < line.size() && (line[next] == '+' || line[next] == '-')) ++next;
+      while (next < line.size() &&
+             (std::isdigit(static_cast<unsigned char>(line[next])) || line[next] == '.'))
+        ++next;
+      const std::string text = line.substr(i + 1, next - i - 1);
+      const double v = std::strtod(text.c_str(), nullptr);
+      if (text.find_first_of("0123456789") == std::string::npos) {
         ++i;
         continue;
       }

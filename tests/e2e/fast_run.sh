@@ -23,8 +23,6 @@ awk 'NR > 1 {
 cmp -s out-X6f.txt out-X6.txt || fail "the fast and the normal run cut the slot apart"
 [ "$(grep -c . morvex.log)" -eq 2 ] || fail "log: $(cat morvex.log)"
 
-nc="$shared/nc/cameo.nc"
-[ -f "$nc" ] || { echo "SKIP: $nc not found (../shared/data is not beside the checkout)"; exit 77; }
 # The program's own folder holds its settings: a copy of the program beside a tool file with the R1 ball.
 mkdir cam && cd cam || exit 1
 cp "$morvex" morvex
@@ -32,6 +30,14 @@ cp "$build"/zidid.ctl "$build"/vozev.mtl "$build"/*.atl .
 sed 's/^TOOL_TABLE=.*/TOOL_TABLE=cameo.ttl/' "$build"/morvex.ini > morvex.ini
 printf 'MAGAZINE 1 BALL 2,10 "R1 ball"\nLENGTH 20\nPEN 1\n' > cameo.ttl
 : > morvex.mes
+
+# Words written without blanks ("G0X1.") are read by the envelope checker as the program means them.
+printf 'T1M6\nG0X1.Y1.Z5.\nG1Z-1.F100\nG1X4.Y2.\nG0Z5.\nM30\n' > packed.nc
+timeout 60 ./morvex -X6f '-P(0.1,0.1)' '/D(6,4,0,0,0,-3)' "$PWD/packed.nc" -O packed.dmf || fail "packed: exit $?"
+out=$("$build/tools/envelope_check" packed.dmf packed.nc 1) || fail "packed envelope: $out"
+
+nc="$shared/nc/cameo.nc"
+[ -f "$nc" ] || { echo "SKIP: $nc not found (../shared/data is not beside the checkout)"; exit 77; }
 timeout 120 ./morvex -X6f '-P(0.1,0.1)' '/D(20,25,0,-25,-20,-7)' "$nc" -O cameo.dmf || fail "cameo: exit $?"
 out=$("$build/tools/envelope_check" cameo.dmf "$nc" 1) || fail "cameo envelope: $out"
 echo "$out"
