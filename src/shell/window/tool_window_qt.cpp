@@ -118,6 +118,8 @@ class ToolWindow : public QWidget {
   void wheelEvent(QWheelEvent* e) override {
     if (g_current_tool.temp_tool) return;
     const int d = e->angleDelta().y();
+    // A sideways scroll or a touchpad gesture's begin and end turn nothing.
+    if (d == 0) return;
     // Wheel up shows the previous pockets.
     const int n = std::abs(d) > 120 ? d / 120 : (d > 0 ? 1 : -1);
     for (int i = 0; i < std::abs(n); ++i) tool_window_step(n > 0 ? -1 : 1);
