@@ -195,6 +195,8 @@ void end_sequence() {
     if (r.abort) std::copy(nc.control_point, nc.control_point + 3, r.alternate_point);
     std::copy(r.start_point, r.start_point + 3, nc.control_point);
     std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
+    // The side panel shows the point the tool went back to, also when the tool is not drawn.
+    if (!g_no_display) panel_refresh(kPanelAxes);
   }
   if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   if (!nc.started && nc.alarm == 0) nc.alarm = kNcAlarmNoStartCode;

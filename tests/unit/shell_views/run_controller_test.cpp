@@ -19,6 +19,7 @@
 #include "shell/app/app_main.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
+#include "shell/window/panel_refresh.h"
 #include "support/test_support.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/dmf.h"
@@ -190,6 +191,24 @@ TEST_F(RunTest, RapidIntoTheStockEndsTheRunWithItsMessage) {
   EXPECT_EQ(height(15, 5), 0.0f) << "nothing after the interfering block is cut";
   // After an interference the tool returns to the run's start point.
   EXPECT_EQ(g_nc_state.control_point[2], 0.0);
+}
+
+// A failed run puts the tool back to its start point, and the side panel shows it there also when the
+// tool is not drawn.
+TEST_F(RunTest, APanelWithoutTheToolShowsTheStartPointAFailedRunReturnedTo) {
+  g_no_display = 0;
+  g_settings.tool_display = 0;
+  g_run_ui.message = [](const std::string&, const std::string&) {};
+  static double shown[3];
+  shown[0] = shown[1] = shown[2] = 99;
+  g_panel_refresh_view = [](int part) {
+    if (part == kPanelAxes) std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, shown);
+  };
+  run("G90G00X0.Y5.Z5.\nG01Z-1.F100\nG00Z5.\nX10.\nG00Z-1.\nG01X20.\nM30\n");
+  g_panel_refresh_view = nullptr;
+  g_run_ui = RunUi{};
+  ASSERT_EQ(g_run.end_code, kEndRapid);
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(shown[a], g_run.start_point[a]) << a;
 }
 
 TEST_F(RunTest, PauseModeRapidsAreRecordedAndTheRunCompletes) {
