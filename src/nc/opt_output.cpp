@@ -123,7 +123,10 @@ void OptWriter::eob() {
 
 void OptWriter::write_word(const char* address, double mm) {
   long long v = 0;
-  if (opt_to_increments(mm, c_.unit, &v)) put(opt_format_word(address, v, c_.unit, c_.decimal_point));
+  if (opt_to_increments(mm, c_.unit, &v))
+    put(opt_format_word(address, v, c_.unit, c_.decimal_point));
+  else
+    complete_ = false;
 }
 
 void OptWriter::write_xyz_changed(const double p[3], bool x, bool y, bool z) {
@@ -131,7 +134,12 @@ void OptWriter::write_xyz_changed(const double p[3], bool x, bool y, bool z) {
   const bool want[3] = {x, y, z};
   for (int a = 0; a < 3; ++a) {
     long long v = 0;
-    if (!want[a] || !opt_to_increments(p[a], c_.unit, &v) || (known_[a] && v == last_[a])) continue;
+    if (!want[a]) continue;
+    if (!opt_to_increments(p[a], c_.unit, &v)) {
+      complete_ = false;
+      continue;
+    }
+    if (known_[a] && v == last_[a]) continue;
     last_[a] = v;
     known_[a] = true;
     const double written = (a == 0 && c_.lathe) ? 2.0 * p[a] : p[a];
@@ -146,7 +154,9 @@ void OptWriter::write_arc_center(const Block& b) {
   for (int k = 0; k < 2; ++k) {
     const int a = kAxes[p][k];
     long long v = 0;
-    if (opt_to_increments(b.center[a] - b.start[a], c_.unit, &v) && v != 0)
+    if (!opt_to_increments(b.center[a] - b.start[a], c_.unit, &v))
+      complete_ = false;
+    else if (v != 0)
       put(opt_format_word(kWord[a], v, c_.unit, c_.decimal_point));
   }
 }
@@ -195,7 +205,9 @@ void OptWriter::flush_block(bool final) {
       write_xyz_changed(b.start, true, true, false);
       eob();
       long long z = 0;
-      if (opt_to_increments(b.start[2], c_.unit, &z) && (!known_[2] || z != last_[2])) {
+      const bool z_ok = opt_to_increments(b.start[2], c_.unit, &z);
+      if (!z_ok) complete_ = false;
+      if (z_ok && (!known_[2] || z != last_[2])) {
         const double above[3] = {b.start[0], b.start[1], b.start[2] + 2.0};
         write_xyz_changed(above, false, false, true);
         eob();

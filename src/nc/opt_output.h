@@ -89,6 +89,9 @@ class OptWriter {
   void cut_data_tool(int pocket);
   // Writes the pending block (final) and the closing lines.
   void end();
+  // False once a value could not be written in the controller's format (no number, or beyond its range):
+  // the program written then is not the one that was run.
+  bool complete() const { return complete_; }
 
  private:
   enum class Kind { none, cut, air };
@@ -120,7 +123,8 @@ class OptWriter {
   int last_normal_ = -1;
   Block b_;
   bool have_block_ = false;
-  bool line_open_ = false;    // words written since the last end of block
+  bool line_open_ = false;  // words written since the last end of block
+  bool complete_ = true;
   int prev_block_line_ = -1;  // NC line of the block written before the pending one
   double pending_center_[3] = {0, 0, 0};
   // Binary cut data: the previous record, and the header still to write.

@@ -105,6 +105,16 @@ bool out_close_files() {
         text("The output file could not be written completely.", "出力ファイルを書き込めませんでした。");
     path.clear();
   };
+  if (o.nc_open && !o.writer.complete()) {
+    // A word left out (a coordinate beyond the controller's range) would send the machine elsewhere.
+    g_nc_file.discard();
+    o.nc_open = false;
+    ok = false;
+    o.error += (o.error.empty() ? "" : "\n") + o.nc_path + " - " +
+               text("A value cannot be written in the controller's format; the file is not written.",
+                    "コントローラーの形式で書けない値があるため、出力しません。");
+    o.nc_path.clear();
+  }
   close(g_nc_file, o.nc_open, o.nc_path);
   close(g_cut_file, o.cut_open, o.cut_data_path);
   o.writer.begin(OptConfig{}, OptStock{}, nullptr, nullptr, std::array<double, 3>{}.data(), 0);

@@ -285,6 +285,41 @@ TEST(OptOutput, OutputsThatWouldOverwriteTheProgramAreRefused) {
   g_settings = Settings{};
 }
 
+// A value the controller's words cannot hold (here a safe height of 1e13 mm) would drop a word and leave a
+// rapid at the cutting depth: the optimised program is not written at all, and the close says so.
+TEST(OptOutput, AProgramWithAValueItCannotWriteIsNotWritten) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("morvex-opt-range-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  g_settings = Settings{};
+  g_settings.nc_dir = dir.string();
+  g_settings.opt_nc = 1;
+  g_settings.escape_height_mm = 1e13f;
+  OptStock stock;
+  stock.top_z = [] { return 0.0; };
+  stock.clear_z_along = [](const double*, const double*) { return 0.0; };
+  const double start[3] = {0, 0, -1};
+  ASSERT_TRUE(out_open_files((dir / "p.nc").string(), stock, start, 1));
+  auto step = [](int line, double x, bool cut) {
+    OptStep s;
+    s.cut = cut;
+    s.dir_class = cut ? 0 : -1;
+    s.nc_line = line;
+    s.point[0] = x, s.point[2] = -1;
+    s.programmed_feed = 100;
+    return s;
+  };
+  out_record_step(step(2, 1, true));
+  out_record_step(step(3, 21, false));  // an air cut far longer than the escape width
+  out_record_step(step(4, 22, true));
+  EXPECT_FALSE(out_close_files());
+  EXPECT_FALSE(fs::exists(dir / "OPTNC.NC"));
+  EXPECT_NE(g_opt_outputs.error.find("OPTNC.NC"), std::string::npos);
+  g_opt_outputs.error.clear();
+  fs::remove_all(dir);
+  g_settings = Settings{};
+}
+
 TEST(StagedFile, AnAbandonedOutputLeavesTheTargetAndSameFileComparesFiles) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("morvex-staged-" + std::to_string(::getpid()));
