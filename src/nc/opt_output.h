@@ -140,7 +140,8 @@ struct OptOutputs {
   OptWriter writer;
   std::string nc_path, cut_data_path;  // the targets
   bool nc_open = false, cut_open = false;
-  std::string error;  // why an output was refused or failed (empty: none)
+  std::string error;    // why an output was refused or failed (empty: none)
+  bool failed = false;  // an output could not be created or written completely (a refusal is no failure)
 };
 extern OptOutputs g_opt_outputs;
 
