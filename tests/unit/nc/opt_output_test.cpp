@@ -349,4 +349,23 @@ TEST(StagedFile, AnAbandonedOutputLeavesTheTargetAndSameFileComparesFiles) {
   fs::remove_all(dir);
 }
 
+// Appending to a file that is there but cannot be read would replace it with the new text alone: refused.
+TEST(StagedFile, AppendingToAFileThatCannotBeReadIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads everything";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("morvex-staged-ro-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "verify.txt").string();
+  { std::ofstream(target) << "old"; }
+  fs::permissions(target, fs::perms::owner_write);
+  StagedFile f;
+  EXPECT_FALSE(f.open(target, true));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(target);
+  std::string s;
+  in >> s;
+  EXPECT_EQ(s, "old");
+  fs::remove_all(dir);
+}
+
 }  // namespace
