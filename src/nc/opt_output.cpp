@@ -187,7 +187,7 @@ int OptWriter::select_feed(const OptStep& s, bool normal) const {
   return opt_to_int32(f);
 }
 
-void OptWriter::flush_block(bool final) {
+void OptWriter::flush_block(bool final, bool next_straight) {
   Block& b = b_;
   if (!have_block_ || !nc_) {
     std::copy(b.end, b.end + 3, b.start);
@@ -240,8 +240,10 @@ void OptWriter::flush_block(bool final) {
     last_normal_ = 1;
   } else if (!final) {
     const double w = c_.escape_width_mm;
-    const bool short_hop = b.line == prev_block_line_ && std::abs(b.end[0] - b.start[0]) <= w &&
-                           std::abs(b.end[1] - b.start[1]) <= w;
+    // Left out only where the next cut goes on along the same straight move: before another move or on an
+    // arc the tool would otherwise take a shortcut across the hop.
+    const bool short_hop = next_straight && b.line == prev_block_line_ &&
+                           std::abs(b.end[0] - b.start[0]) <= w && std::abs(b.end[1] - b.start[1]) <= w;
     if (short_hop) {
       std::copy(b.end, b.end + 3, b.start);
       prev_block_line_ = b.line;
@@ -293,7 +295,7 @@ int OptWriter::record_step(const OptStep& s) {
       have_block_ = true;
     } else if (b_.normal != normal ||
                (normal && (s.step == 1 || (arc && s.plane != b_.plane) || feed != b_.feed))) {
-      flush_block(false);
+      flush_block(false, s.nc_line == b_.line && s.step > 1 && (s.motion == 0 || s.motion == 1));
     } else {
       b_.kind = kind;
       std::copy(s.point, s.point + 3, b_.end);

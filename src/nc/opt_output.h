@@ -103,7 +103,8 @@ class OptWriter {
     double start[3] = {0, 0, 0}, end[3] = {0, 0, 0}, center[3] = {0, 0, 0};
   };
   int select_feed(const OptStep& s, bool normal) const;
-  void flush_block(bool final);
+  // next_straight: the step that follows goes on along the same straight NC move.
+  void flush_block(bool final, bool next_straight = false);
   void write_word(const char* address, double mm);
   void write_xyz_changed(const double p[3], bool x, bool y, bool z);
   void write_arc_center(const Block& b);

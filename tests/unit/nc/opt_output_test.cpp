@@ -140,6 +140,29 @@ TEST(OptOutput, LongAirCutBecomesARapidAtTheSafeHeightAndReturnsWithAPlunge) {
   EXPECT_EQ(r.text(), "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX21.0\nZ-1.0\nG01X22.0\n%\n");
 }
 
+// A short air hop is left out only inside a straight move, where the next cut goes on along it; at the end
+// of a move the corner is kept, or the next move would run diagonally across.
+TEST(OptOutput, AShortAirHopIsLeftOutOnlyInsideAStraightMove) {
+  struct Case {
+    int next_line, next_step;
+    double next_x, next_y;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, 3, 12, 0, "%\nG01X9.0Y0.0Z-1.0F300\nX12.0\n%\n"},
+      {3, 1, 10, 5, "%\nG01X9.0Y0.0Z-1.0F300\nG00Z4.0\nX10.0\nZ-1.0\nG01Y5.0\n%\n"},
+  };
+  for (const Case& c : cases) {
+    OptRun r;
+    const double start[3] = {0, 0, -1};
+    r.begin(start);
+    r.w.record_step(r.step(2, 1, 9, 0, -1, true, 25));
+    r.w.record_step(r.step(2, 2, 10, 0, -1, false, 0));  // 1 mm of air: within the escape width
+    r.w.record_step(r.step(c.next_line, c.next_step, c.next_x, c.next_y, -1, true, 25));
+    EXPECT_EQ(r.text(), c.expected) << "next line " << c.next_line;
+  }
+}
+
 TEST(OptOutput, AnEscapeEndedByMWordsRisesFirstAndTheWordsFollow) {
   OptRun r;
   const double start[3] = {0, 0, -1};
