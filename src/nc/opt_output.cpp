@@ -195,6 +195,7 @@ void OptWriter::flush_block(bool final, bool next_straight) {
   }
   eob();
   const bool moved_xy = b.end[0] != b.start[0] || b.end[1] != b.start[1];
+  const double top = stock_.top_z ? stock_.top_z() : 0.0;
   if (b.normal) {
     const bool return_to_work = last_motion_ == 0 && ((b.kind == Kind::cut && c_.opt_aircut == 1) ||
                                                       (b.kind == Kind::air && c_.opt_cut == 2));
@@ -238,7 +239,9 @@ void OptWriter::flush_block(bool final, bool next_straight) {
     }
     eob();
     last_normal_ = 1;
-  } else if (!final) {
+  } else if (!final || (moved_xy && b.end[2] <= top)) {
+    // Also an escape that ends the move low in the material goes over at the safe height: down first would
+    // send the rapid through the material.
     const double w = c_.escape_width_mm;
     // Left out only where the next cut goes on along the same straight move: before another move or on an
     // arc the tool would otherwise take a shortcut across the hop.
@@ -251,7 +254,6 @@ void OptWriter::flush_block(bool final, bool next_straight) {
     }
     if (last_motion_ != 0) put("G00");
     last_motion_ = 0;
-    const double top = stock_.top_z ? stock_.top_z() : 0.0;
     const double last_z = static_cast<double>(last_[2]) / c_.unit;
     if (!known_[2] || last_z <= top) {
       double safe = b.end[2];

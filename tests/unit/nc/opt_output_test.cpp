@@ -163,18 +163,31 @@ TEST(OptOutput, AShortAirHopIsLeftOutOnlyInsideAStraightMove) {
   }
 }
 
-TEST(OptOutput, AnEscapeEndedByMWordsRisesFirstAndTheWordsFollow) {
-  OptRun r;
-  const double start[3] = {0, 0, -1};
-  r.begin(start);
-  r.w.record_step(r.step(2, 1, 1, 0, -1, true, 25));
-  r.w.record_step(r.step(3, 1, 1, 0, 10, false, 0));
-  r.w.record_step(r.step(3, 2, 40, 0, 10, false, 0));
-  r.w.flush_and_reset();
-  r.w.write_words("T02M06");
-  // After the words the modal memory is gone: the next cut names its motion and feed again.
-  r.w.record_step(r.step(5, 1, 40, 0, 5, true, 25));
-  EXPECT_EQ(r.text(), "%\nG01X1.0Y0.0Z-1.0F300\nG00Z10.0\nX40.0\nT02M06\nG01Z5.0F300\n%\n");
+// An escape ended by M words rises first when it ends above the workpiece; one that ends low in the material
+// (an approach into an open pocket) still goes over at the safe height, or the rapid would go through the
+// material. After the words the modal memory is gone: the next cut names its motion and feed again.
+TEST(OptOutput, AnEscapeEndedByMWordsGoesOverClearOfTheMaterialAndTheWordsFollow) {
+  struct Case {
+    double end_z;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {10, "%\nG01X1.0Y0.0Z-1.0F300\nG00Z10.0\nX40.0\nT02M06\nG01Z9.5F300\n%\n"},
+      {-0.5, "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX40.0\nZ-0.5\nT02M06\nG01Z-1.0F300\n%\n"},
+  };
+  for (const Case& c : cases) {
+    OptRun r;
+    const double start[3] = {0, 0, -1};
+    r.begin(start);
+    r.w.record_step(r.step(2, 1, 1, 0, -1, true, 25));
+    r.w.record_step(r.step(3, 1, 1, 0, 10, false, 0));
+    r.w.record_step(r.step(3, 2, 40, 0, 10, false, 0));
+    r.w.record_step(r.step(4, 1, 40, 0, c.end_z, false, 0));
+    r.w.flush_and_reset();
+    r.w.write_words("T02M06");
+    r.w.record_step(r.step(5, 1, 40, 0, c.end_z - 0.5, true, 25));
+    EXPECT_EQ(r.text(), c.expected) << "escape ending at Z" << c.end_z;
+  }
 }
 
 TEST(OptOutput, LatheDoublesXAndNoDecimalPointWritesIncrements) {
