@@ -59,4 +59,12 @@ rm -f morvex.log
 timeout 60 "$morvex" -X7 '-P(1,0.3)' -D stock.dmf alarm.nc || fail "alarm run: exit $?"
 cmp -s OPTNC.NC kept.nc || fail "the output of an unfinished run was written"
 grep -q "not written" morvex.log || fail "no word of the dropped outputs: $(cat morvex.log)"
+
+# An output that cannot be created fails the batch (exit status 3, output), with the reason in the log.
+printf '[Optimize]\nTarget_OPT-NCdir=%s/missing\n' "$work" > missing.ini
+rm -f morvex.log
+timeout 60 "$morvex" -X7 -I missing.ini '-P(1,0.3)' -D stock.dmf air.nc
+status=$?
+[ $status -eq 3 ] || fail "an output that cannot be created: exit $status"
+grep -q "missing/OPTNC.NC - The output file cannot be created" morvex.log || fail "no reason: $(cat morvex.log)"
 exit 0

@@ -134,8 +134,9 @@ void batch_difference() {
 // closed; none after an NC alarm.
 void batch_report(int mode) {
   BatchRequest& b = g_batch;
-  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0)
-    report_command(mode >= 5 || b.keep_results_closed);
+  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0 &&
+      !report_command(mode >= 5 || b.keep_results_closed))
+    batch_mark_failed(BatchFailure::output);
   b.report_after_run = 0;
   b.report_mode = 0;
 }
@@ -203,8 +204,9 @@ void batch_run() {
   b.work_requested = 0;
   b.nc_requested = 0;
   if (b.report_mode > 0 && !b.report_after_run) {
-    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty())
-      report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed);
+    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty() &&
+        !report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed))
+      batch_mark_failed(BatchFailure::output);
     if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
     if (static_cast<int>(mode) >= 5 && g_nc_state.alarm > 0) return close_program();
     b.report_mode = 0;
