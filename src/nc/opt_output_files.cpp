@@ -59,6 +59,7 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
                text("The output file would overwrite the NC data or the other output; it is not written.",
                     "出力ファイルがNCデータまたは他の出力と同じファイルです。出力しません。");
     path.clear();
+    o.failed = true;  // a requested output that is not written fails a batch run
   };
   if (!o.nc_path.empty() && same_output_file(o.nc_path, nc_path)) refuse(o.nc_path);
   if (!o.cut_data_path.empty() && same_output_file(o.cut_data_path, nc_path)) refuse(o.cut_data_path);
