@@ -40,7 +40,7 @@ struct Worker {
 // event before they sleep: the parts of a job end within microseconds of each other, and the next motion's
 // job follows as soon, while waking a sleeping thread costs tens of microseconds. Beyond that nobody burns
 // time while there is nothing to do.
-constexpr auto kSpinTime = std::chrono::microseconds(40);
+constexpr auto kSpinTime = std::chrono::microseconds(50);
 
 inline void cpu_pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -336,6 +336,46 @@ void fold_side_class(int& acc, int cls) {
 void begin_step_results(RunMode run_mode, int step_index) {
   reset_results();
   reset_dirty_rect(run_mode, step_index);
+}
+
+void combine_tally(BandTally& acc, const BandTally& b) {
+  acc.active = 1;
+  acc.visited += b.visited;
+  acc.cut |= b.cut;
+  acc.hit_taper |= b.hit_taper;
+  acc.hit_arbor |= b.hit_arbor;
+  acc.hit_beyond |= b.hit_beyond;
+  acc.hit_length |= b.hit_length;
+  acc.hit_chip |= b.hit_chip;
+  acc.marks |= b.marks;
+  acc.watch |= b.watch;
+  if (!b.rect.empty()) {
+    acc.rect.add(b.rect.min_x, b.rect.min_y);
+    acc.rect.add(b.rect.max_x, b.rect.max_y);
+  }
+  const ContactAcc c = band_contacts(b, acc.clearance > 0);
+  if (c.any) {
+    ContactAcc& a = acc.contact;
+    a.any = 1;
+    if (c.min_r < a.min_r) {
+      a.min_r = c.min_r;
+      a.min_h = c.min_h;
+    }
+    if (c.max_r > a.max_r) {
+      a.max_r = c.max_r;
+      a.max_h = c.max_h;
+    }
+  }
+  if (b.clearance != 0) acc.clearance = b.clearance;
+  fold_class(acc.dir_class, b.dir_class);
+  ReqLengths& q = acc.req;
+  q.stickout = std::max(q.stickout, b.req.stickout);
+  q.under_neck = std::max(q.under_neck, b.req.under_neck);
+  q.neck_slope = std::max(q.neck_slope, b.req.neck_slope);
+  q.flute_height = std::max(q.flute_height, b.req.flute_height);
+  q.tip_width = std::max(q.tip_width, b.req.tip_width);
+  q.centre_height = std::max(q.centre_height, b.req.centre_height);
+  q.taper = q.taper < 0.0 || b.req.taper < 0.0 ? -1.0 : std::max(q.taper, b.req.taper);
 }
 
 void merge_tallies(const double position[3], const BandTally* const* tallies, int n) {

@@ -40,7 +40,10 @@ struct Batch {
   ReqLengths req_start;
   std::vector<StepPlan> plan;
   std::vector<StepCtx> ctx;
-  std::vector<BandTally> tally;  // count x bands
+  std::vector<BandTally> tally;   // count x bands
+  std::vector<BandTally> merged;  // per step: the bands' tallies combined in band order
+  std::vector<double> step_volume, step_rvolume;
+  int merge_parts = 1;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
   std::vector<BandState> state;  // one per band
@@ -49,7 +52,6 @@ struct Batch {
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
   bool copy_screen = false;
-  std::vector<const BandTally*> merge_list;
 };
 
 Batch& batch() {
@@ -113,6 +115,32 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
       b.outside.store(1, std::memory_order_relaxed);
       bs.clear_paint_masks();
     }
+  }
+}
+
+// Combines the bands' tallies and row sums of a share of the steps.
+void merge_part(int part, void* user) {
+  Batch& b = *static_cast<Batch*>(user);
+  const int first = static_cast<int>(static_cast<std::int64_t>(b.count) * part / b.merge_parts);
+  const int end = static_cast<int>(static_cast<std::int64_t>(b.count) * (part + 1) / b.merge_parts);
+  for (int k = first; k < end; ++k) {
+    const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
+    BandTally& acc = b.merged[static_cast<std::size_t>(k)];
+    acc = BandTally{};
+    double v = 0.0, rv = 0.0;
+    if (p.active && p.y0 <= p.y1) {
+      for (int j = 0; j < b.bands; ++j) {
+        const BandTally& t = b.tally[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.bands) +
+                                     static_cast<std::size_t>(j)];
+        if (t.active) cut_detail::combine_tally(acc, t);
+      }
+      for (std::size_t i = p.sums; i < p.sums + static_cast<std::size_t>(p.y1 - p.y0 + 1); ++i) {
+        v += b.volume[i];
+        rv += b.rvolume[i];
+      }
+    }
+    b.step_volume[static_cast<std::size_t>(k)] = v;
+    b.step_rvolume[static_cast<std::size_t>(k)] = rv;
   }
 }
 
@@ -236,7 +264,8 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  split_bands(b, std::max(1, std::min(threads, (y1 - y0 + 1) / 2)));
+  // More bands than threads, so that a thread that starts late still finds work.
+  split_bands(b, std::max(1, std::min(2 * threads, (y1 - y0 + 1) / 2)));
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.tally.size() < tallies) b.tally.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
@@ -248,6 +277,13 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     std::fill(b.rvolume.begin(), b.rvolume.end(), 0.0);
     recut_single(b, n - 1);
   }
+  if (b.merged.size() < static_cast<std::size_t>(n)) {
+    b.merged.resize(static_cast<std::size_t>(n));
+    b.step_volume.resize(static_cast<std::size_t>(n));
+    b.step_rvolume.resize(static_cast<std::size_t>(n));
+  }
+  b.merge_parts = std::max(1, std::min(threads, n / 64));
+  cut_detail::run_parts(merge_part, &b, b.merge_parts);
   return n;
 }
 
@@ -257,21 +293,11 @@ void cut_motion_take(int k) {
   const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
   cut_detail::begin_step_results(p.delta.run_mode, p.delta.step_index);
   if (!p.active) return;
-  if (p.y0 <= p.y1 && b.bands > 0) {
-    b.merge_list.resize(static_cast<std::size_t>(b.bands));
-    for (int j = 0; j < b.bands; ++j) {
-      const BandTally& t = b.tally[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.bands) +
-                                   static_cast<std::size_t>(j)];
-      b.merge_list[static_cast<std::size_t>(j)] = t.active ? &t : nullptr;
-    }
-    cut_detail::merge_tallies(p.point, b.merge_list.data(), b.bands);
-    double v = 0.0, rv = 0.0;
-    for (std::size_t i = p.sums; i < p.sums + static_cast<std::size_t>(p.y1 - p.y0 + 1); ++i) {
-      v += b.volume[i];
-      rv += b.rvolume[i];
-    }
-    g_cut_result.volume += v;
-    g_cut_result.radius_volume += rv;
+  if (b.bands > 0 && b.merged[static_cast<std::size_t>(k)].active) {
+    const BandTally* list[1] = {&b.merged[static_cast<std::size_t>(k)]};
+    cut_detail::merge_tallies(p.point, list, 1);
+    g_cut_result.volume += b.step_volume[static_cast<std::size_t>(k)];
+    g_cut_result.radius_volume += b.step_rvolume[static_cast<std::size_t>(k)];
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;
 }
