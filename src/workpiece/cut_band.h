@@ -58,8 +58,8 @@ struct StepCtx : CutParams {
 };
 
 // What one band gathers during a step, kept apart from the band's buffers so that the tallies of many
-// steps can be stored and merged later.
-struct BandTally {
+// steps can be stored and merged later. Bands written by different threads lie in different cache lines.
+struct alignas(64) BandTally {
   int cut = 0, hit_taper = 0, hit_arbor = 0, hit_beyond = 0, hit_length = 0, hit_chip = 0;
   int clearance = 0;
   int dir_class = -1;

@@ -79,6 +79,8 @@ struct Engine {
   std::atomic<std::uint64_t> claim{0};
   std::atomic<std::uint32_t> wake{0};  // raised for every job handed to the workers (they sleep on it)
   std::atomic<int> parts_done{0};      // parts of the current job finished
+  std::atomic<int> sleepers{0};        // workers asleep on wake
+  std::atomic<int> caller_sleeps{0};   // the caller is asleep on parts_done
   std::atomic<PartJob> job{nullptr};
   std::atomic<void*> job_user{nullptr};
   std::uint32_t job_number = 0;
@@ -138,7 +140,9 @@ void run_claimed(std::uint32_t number) {
     if (!e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
     e.job.load(std::memory_order_relaxed)(part, e.job_user.load(std::memory_order_relaxed));
-    if (e.parts_done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) e.parts_done.notify_all();
+    if (e.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
+        e.caller_sleeps.load(std::memory_order_seq_cst))
+      e.parts_done.notify_all();
     c = e.claim.load(std::memory_order_acquire);
   }
 }
@@ -148,9 +152,13 @@ void worker_main(std::uint32_t seen) {
   Engine& e = engine();
   for (;;) {
     std::uint32_t now = spin_while_equal(e.wake, seen);
-    while (now == seen) {
-      e.wake.wait(seen, std::memory_order_acquire);
-      now = e.wake.load(std::memory_order_acquire);
+    if (now == seen) {
+      // Counted before the value is read again, so that the caller either sees a sleeper or the worker
+      // sees the new job.
+      e.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      while ((now = e.wake.load(std::memory_order_seq_cst)) == seen)
+        e.wake.wait(seen, std::memory_order_acquire);
+      e.sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
     seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
@@ -316,16 +324,19 @@ void run_parts(PartJob job, void* user, int parts) {
   e.job_number += 1;
   e.claim.store((static_cast<std::uint64_t>(e.job_number) << 32) | (static_cast<std::uint64_t>(parts) << 16),
                 std::memory_order_release);
-  e.wake.fetch_add(1, std::memory_order_release);
-  e.wake.notify_all();
+  e.wake.fetch_add(1, std::memory_order_seq_cst);
+  // Workers still looking for work need no system call to start.
+  if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_all();
   run_claimed(e.job_number);
   int done = e.parts_done.load(std::memory_order_acquire);
   while (done != parts) {
     const int old = done;
     done = spin_while_equal(e.parts_done, old);
     if (done != old) continue;
-    e.parts_done.wait(done, std::memory_order_acquire);
-    done = e.parts_done.load(std::memory_order_acquire);
+    e.caller_sleeps.store(1, std::memory_order_seq_cst);
+    while ((done = e.parts_done.load(std::memory_order_seq_cst)) != parts)
+      e.parts_done.wait(done, std::memory_order_acquire);
+    e.caller_sleeps.store(0, std::memory_order_relaxed);
   }
 }
 

@@ -265,7 +265,7 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   }
   const int threads = cut_threads_running() + 1;
   // More bands than threads, so that a thread that starts late still finds work.
-  split_bands(b, std::max(1, std::min(2 * threads, (y1 - y0 + 1) / 2)));
+  split_bands(b, std::max(1, std::min(threads + threads / 2, (y1 - y0 + 1) / 2)));
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.tally.size() < tallies) b.tally.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
