@@ -35,6 +35,19 @@ class OverlayTest : public DisplayFixture {
     g_controller = ControllerDef{};
     DisplayFixture::TearDown();
   }
+
+  // Pocket 1 current with a tool of the type, diameter and flute length, without holder, and its model.
+  static void make_tool(int type, float diameter, float flute_length) {
+    tool_tables_alloc(2);
+    ToolRecord& t = g_tool_tables.tools[1];
+    t.defined = 1;
+    t.type = type;
+    t.diameter = diameter;
+    t.flute_length = flute_length;
+    tool_select(1, 0, 0.0);
+    tool_mesh_alloc();
+    tool_mesh_build(ArborRecord{}, 1.0);
+  }
 };
 
 int count(const RecordingCanvas& c, CanvasOp::Kind k) {
@@ -47,15 +60,7 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(0, 0, false);
   g_view_projection.zoom = 4.0;
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolBall;
-  t.diameter = 10;
-  t.flute_length = 20;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolBall, 10, 20);
   const double point[3] = {5, 5, 10};
   tool_mesh_project(point);
   RecordingCanvas c(kWidth, kHeight);
@@ -81,15 +86,7 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
 TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(315, 45);
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolFlat;
-  t.diameter = 2;
-  t.flute_length = 4;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolFlat, 2, 4);
   QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
   RecordingCanvas c(kWidth, kHeight);
   const double a[3] = {2, 2, 10}, b[3] = {8, 8, 10};
@@ -282,15 +279,7 @@ TEST_F(OverlayTest, TheViewPictureCarriesTheToolAndTheAxisIconAndLeavesTheBackBu
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(315, 45);
   panel_layout_set_client(kWidth, kHeight);
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolFlat;
-  t.diameter = 2;
-  t.flute_length = 4;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolFlat, 2, 4);
   const QRgb black = qRgb(0, 0, 0);
   QImage back = canvas_make_image(kWidth, kHeight, black);
   const QImage before = back.copy();
