@@ -204,6 +204,11 @@ void panel_draw_stop_cells(Canvas& c, int blink_on) {
   }
 }
 
+void panel_show_go_pane(Canvas& c, std::string_view text) {
+  if (!drawing(c)) return;
+  put(c, kCellGo, text, CellBorder::kRaised);
+}
+
 void panel_draw_axis_cells(Canvas& c) {
   if (!drawing(c)) return;
   const char* suffix = g_panel_state.coord_display[0] ? "" : "m";

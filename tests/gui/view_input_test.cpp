@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -75,6 +78,16 @@ class ViewInputTest : public QObject {
     view_fit_to_window();
     view_set_display_step(0);
     view_project_grid();
+  }
+
+  // A shown dialog (not a mere label window) with a label that reads the text.
+  static bool basis_note_showing(const char* text) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+      for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().contains(QString::fromUtf8(text))) return true;
+    }
+    return false;
   }
 
   QPoint cell_point(int ix, int iy) const {
@@ -362,10 +375,15 @@ class ViewInputTest : public QObject {
       return int(kCmdMouseMeasure);
     };
     g_path_overlay.work_origin = {250, 300};
+    g_nc_state.work_origin[0] = 12.5;
     send_mouse(QEvent::MouseButtonPress, QPoint(255, 310), Qt::RightButton, Qt::RightButton);
     QCOMPARE(g_mouse_input.origin_note_shown, 1);
+    // The note is the control basis dialog, with the work origin in machine coordinates.
+    QVERIFY(basis_note_showing("12.500"));
     send_mouse(QEvent::MouseButtonRelease, QPoint(255, 310), Qt::RightButton, Qt::NoButton);
     QCOMPARE(g_mouse_input.origin_note_shown, 0);
+    QVERIFY(!basis_note_showing("12.500"));
+    g_nc_state.work_origin[0] = 0.0;
     QCOMPARE(menus, 0);
     send_mouse(QEvent::MouseButtonPress, QPoint(400, 200), Qt::RightButton, Qt::RightButton);
     QCOMPARE(menus, 1);

@@ -623,7 +623,9 @@ void run_abort_paused() {
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  const bool synchronised = g_settings.sync_mode == 1;
   run_sync_abort_paused();
+  if (!synchronised) panel_refresh_go_pane("\tESC");
   run_raise_abort();
   end_sequence();
 }
@@ -634,6 +636,7 @@ void run_go() {
   g_comp.radius_alarm_pending = 0;
   if (run_sync_go()) return;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  panel_refresh_go_pane("\tGO");
   run_command(run_continue_command(g_run.mode));
 }
 
@@ -665,7 +668,12 @@ void run_timer5_tick() {
     run_command(run_continue_command(g_run.mode));
     return;
   }
-  if (run_sync_title_frozen()) return;
+  if (run_sync_title_frozen()) {
+    // A synchronised run stands until the stop is lifted; one that waits for an outside program leaves the
+    // pane as it is.
+    if (!g_run.waiting) panel_refresh_go_pane("\tGO");
+    return;
+  }
   g_run.pause_blink ^= 1;
   panel_refresh(kPanelStops);
   if (g_run_ui.title) g_run_ui.title();

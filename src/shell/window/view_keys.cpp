@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "display/view_picture.h"
 #include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/png_capture.h"
@@ -121,8 +122,10 @@ QImage view_picture() {
       ui_ask(ui_text("Display in detail?", "詳細表示しますか？"), "MORVEX"))
     render_detail_once(false);
   const ViewState& v = g_view_state;
-  return g_main_window->back_buffer().copy(v.rect_left, v.rect_top, v.rect_right - v.rect_left,
-                                           v.rect_bottom - v.rect_top);
+  return view_picture_with_overlays(
+      g_main_window->back_buffer(),
+      QRect(v.rect_left, v.rect_top, v.rect_right - v.rect_left, v.rect_bottom - v.rect_top),
+      g_nc_state.control_point);
 }
 
 void undo_swap() {

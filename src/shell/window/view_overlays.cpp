@@ -17,6 +17,7 @@
 #include "shell/actions/def_watch.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/main_window.h"
+#include "shell/window/panel_exchange.h"
 #include "shell/window/panel_refresh.h"
 #include "shell/window/tool_window.h"
 #include "shell/window/tool_window_model.h"
@@ -76,10 +77,14 @@ void panel_part(int part) {
         panel_show_point(c);
         panel_show_measure(c);
         return unite(cell_rect(kCellMeasureLabel), cell_rect(kCellMeasureValue + kMeasureRadius3));
+      case kPanelGoPane:
+        panel_show_go_pane(c, g_panel_state.go_pane);
+        return cell_rect(kCellGo);
       case kPanelWork:
         panel_show_work_extents(c);
         return unite(cell_rect(kCellWorkLabel), cell_rect(kCellWorkValue + kPanelWorkRows - 1));
       default:
+        panel_exchange_offers();
         panel_draw(c);
         return panel_bounds();
     }
@@ -106,6 +111,7 @@ void paint(QImage& back, QImage& surface) {
   panel_layout_set_client(surface.width(), surface.height());
   const bool panel = !g_view_state.reproject || g_view_state.window_restored;
   if (panel) {
+    panel_exchange_offers();
     panel_draw(c);
     g_stops_paused = g_nc_state.in.run_paused;
   }

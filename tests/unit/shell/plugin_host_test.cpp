@@ -27,7 +27,9 @@
 #include "shell/plugins/plugin_nc.h"
 #include "shell/plugins/plugin_sim_run.h"
 #include "shell/run/run_controller.h"
+#include "shell/window/panel_exchange.h"
 #include "shell/window/ui_notify.h"
+#include "display/panels.h"
 #include "support/test_support.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -498,6 +500,48 @@ TEST_F(PluginHostTest, OffsetExchangeTakesOnlyFiniteOffsets) {
   EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 0.0f);
   EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 0.0);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(PluginHostTest, GetPaneTakesTheOffsetsAndWritesThemIntoTheControllerFile) {
+  const std::string ctl = dir_.write("m.ctl", "# memories\nMEMORY D02= 1.5\n").string();
+  ctl_read_file(ctl);
+  // Without the plug-in neither pane is offered and a press does nothing.
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get + g_panel_state.offset_put, 0);
+  EXPECT_FALSE(panel_exchange_press(true));
+  install("tp_sync", "mvsync");
+  load();
+  plugin_init(true);
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get, 1);
+  EXPECT_EQ(g_panel_state.offset_put, 1);
+  // Switched off by the plug-in at the machine file read: not offered.
+  g_plugins.sync_enabled = 0;
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get, 0);
+  EXPECT_FALSE(panel_exchange_press(true));
+  g_plugins.sync_enabled = 1;
+  // Under a paused run the offsets are in use: refused.
+  g_nc_state.in.stop_mode = 1;
+  select("p.nc", "G90G00X5.Y5.Z5.\nM00\nG00X6.\nM30\n");
+  run_command(kCmdRunResult);
+  ASSERT_TRUE(run_active());
+  EXPECT_FALSE(panel_exchange_press(true));
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 0.0f);
+  run_abort_paused();
+  ASSERT_FALSE(run_active());
+  EXPECT_TRUE(panel_exchange_press(true));
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 5.0f);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 100.0);
+  const std::string text = test_support::read_file(ctl);
+  EXPECT_NE(text.find("# memories"), std::string::npos);
+  EXPECT_NE(text.find("MEMORY D01="), std::string::npos) << text;
+  EXPECT_NE(text.find("MEMORY D02="), std::string::npos) << text;
+  EXPECT_NE(text.find("MEMORY G54="), std::string::npos) << text;
+  EXPECT_TRUE(messages_.empty());
+  // PUT hands the offsets over and writes nothing.
+  EXPECT_TRUE(panel_exchange_press(false));
+  EXPECT_EQ(test_support::read_file(ctl), text);
 }
 
 }  // namespace
