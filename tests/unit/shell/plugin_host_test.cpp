@@ -10,6 +10,7 @@
 
 #include "common/controller_def.h"
 #include "common/language.h"
+#include "common/log.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -29,6 +30,7 @@
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
 #include "support/test_support.h"
+#include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -296,6 +298,10 @@ TEST_F(PluginHostTest, TheSimulatorRunCutsTheGridAndTheViewIsRedrawn) {
   load();
   plugin_init(true);
   select("sim.nc", "G90G00X5.Y5.Z5.\nG01Z-2.F300\nX15.\nG00Z5.\nM30\n");
+  // Every motion's path is drawn as the run mode asks: the result run's (PATH(RESULT)).
+  std::vector<RunMode> paths;
+  g_run_ui.draw_path = [&paths] { paths.push_back(g_run.mode); };
+  g_cut_result.contact.tool_pocket = 3;  // a contact of an earlier run
   plugin_sim_run(0);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(g_run.mode, RunMode::idle);
@@ -303,6 +309,38 @@ TEST_F(PluginHostTest, TheSimulatorRunCutsTheGridAndTheViewIsRedrawn) {
   EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(20, 10)], -2.0f);  // (10, 5) on the line
   EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(2, 30)], 0.0f);
   EXPECT_GT(redraws_, 0);
+  EXPECT_EQ(paths, std::vector<RunMode>(4, RunMode::result));
+  EXPECT_EQ(g_cut_result.contact.tool_pocket, -1);     // a run that ends well clears it
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 5.0);  // the tool stays where the program left it
+}
+
+TEST_F(PluginHostTest, ASimulatorRunThatFailsRecordsTheContactAndLogsLikeTheRun) {
+  // The simulator answers -3 to the first cut: the rapid move to (5, 5, 5) of line 1.
+  install("tp_simulator_fail", "mvsim");
+  load();
+  plugin_init(true);
+  const std::string nc = select("sim.nc", "G90G00X5.Y5.Z5.\nG01Z-2.F300\nM30\n");
+  g_nc_state.control_point[0] = 1, g_nc_state.control_point[1] = 2, g_nc_state.control_point[2] = 30;
+  g_settings.log_dir = dir_.path().string();
+  RunRequest logged;
+  logged.log = true;
+  EXPECT_TRUE(plugin_sim_run(0, logged));
+  log_close();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(g_run.end_code, 3);
+  const ContactRecord& c = g_cut_result.contact;
+  EXPECT_EQ(c.tool_pocket, g_current_tool.pocket);
+  EXPECT_DOUBLE_EQ(c.position[0], 5.0);
+  EXPECT_DOUBLE_EQ(c.position[2], 5.0);
+  EXPECT_DOUBLE_EQ(c.max_radius, 0.0);
+  EXPECT_DOUBLE_EQ(c.min_radius, 0.0);
+  // The control point returns to where the run started.
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[0], 1.0);
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 30.0);
+  // The run's log entry: the program, then the end message with the line.
+  const std::string log = test_support::read_file(dir_.path() / "morvex.log");
+  EXPECT_NE(log.find(nc), std::string::npos) << log;
+  EXPECT_NE(log.find(nc + "(1) - Cut in an invalid part of tool length."), std::string::npos) << log;
 }
 
 TEST_F(PluginHostTest, ANegativeSimulatorAnswerShowsItsEndMessageAndAnUnknownOneAGenericFailure) {
