@@ -326,6 +326,26 @@ bool load_plugin(int slot, const std::string& path, int* point_mode, double poin
   g.work_max[2] = g.box_max[2] = top;
   g.work_state = varied ? 2 : 1;
   work_after_load();
+  if (g_work_file.swing) {
+    // Turned as a DMF file of the same grid is turned by the swing load.
+    switch (dmf_rotate_grid()) {
+      case DmfStatus::ok:
+        break;
+      case DmfStatus::no_memory:
+        memory_over(path);
+        return false;
+      case DmfStatus::aborted:
+        clear_view();
+        return false;
+      default:
+        load_failed(path, "Broken Data?", "Warning");
+        clear_view();
+        return false;
+    }
+    work_after_load();
+    work_clear_line_numbers();
+    work_clear_attributes();
+  }
   g_pitch_settings.pitch_setting = g.pitch;
   *point_mode = size.point_mode;
   std::copy(size.point, size.point + 3, point);

@@ -30,7 +30,10 @@
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
 #include "support/test_support.h"
+#include "shell/actions/work_file_commands.h"
 #include "workpiece/cut_step.h"
+#include "workpiece/dmf.h"
+#include "workpiece/load_rotation.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -441,6 +444,44 @@ TEST_F(PluginHostTest, TheSaverWritesTheWorkpieceThroughItsSlot) {
   const fs::path out = dir_.path() / "w.hts";
   ASSERT_EQ(plugin_save_work(0, out.string()), 1);
   EXPECT_EQ(test_support::read_file(out), "41 41 0.500 -4.000 0.000\n");
+}
+
+TEST_F(PluginHostTest, ALoaderPluginsWorkpieceIsTurnedByTheSwingLoadAsItsDmfFileIs) {
+  install("tp_loader", "mvload");
+  load();
+  plugin_init(true);
+  // A box from (0, 0) to (9, 3) at pitch 1, its top at Z 5 and its first row at Z -10.
+  const std::string box = dir_.write("part.box", "0 0 -10 9 3 5 1\n").string();
+  auto load_work = [](int command, const std::string& name) {
+    g_work_file.work_file = name;
+    return work_cmd_load(command, WorkNameSource::command_line);
+  };
+  ASSERT_EQ(load_work(kCmdWorkLoad, box), 1);
+  const std::vector<float> plain = heights();
+  const std::string dmf = (dir_.path() / "part.dmf").string();
+  ASSERT_EQ(dmf_write(dmf, 1), 1);
+
+  // A quarter turn about X around (Y 1.5, Z -2.5).
+  LoadRotation& turn = g_batch.load_rotation;
+  turn.on = 1;
+  turn.axis = 0;
+  turn.centre[1] = 1.5;
+  turn.centre[2] = -2.5;
+  turn.angle_deg = 90;
+  turn.sine = 1;
+  turn.cosine = 0;
+  ASSERT_EQ(load_work(kCmdWorkLoadSwing, dmf), 1);
+  const std::vector<float> by_dmf = heights();
+  const int ny = g_work_grid.ny;
+  const double min_y = g_work_grid.work_min[1], top = g_work_grid.work_max[2];
+  ASSERT_NE(by_dmf, plain);
+
+  ASSERT_EQ(load_work(kCmdWorkLoadSwing, box), 1);
+  EXPECT_EQ(g_work_grid.ny, ny);
+  EXPECT_DOUBLE_EQ(g_work_grid.work_min[1], min_y);
+  EXPECT_DOUBLE_EQ(g_work_grid.work_max[2], top);
+  EXPECT_EQ(heights(), by_dmf);
+  EXPECT_EQ(g_load_rotation.on, 0);  // the swing lasts one load
 }
 
 TEST(PluginText, EndsAtThePromisedSize) {
