@@ -160,6 +160,11 @@ TEST_F(PluginHostTest, MenuItemsAtTheirPositionsWithTheKeySuffixesAndNoneForARef
             1);
   EXPECT_EQ(cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD3", "-O", "o.dmf"}).modifier_item,
             0);
+  // A library that was not accepted is still an option: it is read to its end and the parse goes on.
+  const BatchRequest not_taken =
+      cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD3/V", "-O", "o.dmf"});
+  EXPECT_EQ(not_taken.modifier_item, 0);
+  EXPECT_EQ(not_taken.report_mode, 1);
 
   const std::vector<PluginMenuItem> items = plugin_init(true);
   struct Expected {
@@ -189,6 +194,18 @@ TEST_F(PluginHostTest, MenuItemsAtTheirPositionsWithTheKeySuffixesAndNoneForARef
   EXPECT_EQ(plugin_modifier_command(0), 0);
   EXPECT_EQ(heights(), before);
   EXPECT_EQ(g_plugins.family[kPluginSaver][0].kind, "Heights(*.hts)");
+}
+
+TEST_F(PluginHostTest, WithoutAModifierXmvmodIsNoOptionButAnUnknownXmForm) {
+  install("tp_saver", "mvsave");
+  load();
+  g_cmdline_plugins.modifier_slot = [](int library) { return g_plugins.modifier_slot_of_library[library]; };
+  // Skipped to the end of its element as any unknown /XM form: what is packed behind it goes with it.
+  const BatchRequest b = cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD/V", "-O", "o.dmf"});
+  EXPECT_EQ(b.modifier_item, 0);
+  EXPECT_EQ(b.report_mode, 0);
+  EXPECT_EQ(b.output_file, "o.dmf");
+  EXPECT_EQ(cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMQ/V", "-O", "o.dmf"}).report_mode, 0);
 }
 
 TEST_F(PluginHostTest, ALibraryPlantedOutsideThePluginFolderIsNeverLoaded) {
