@@ -369,6 +369,9 @@ bool plugin_sim_run(int slot, const RunRequest& request) {
     run_report_end(kEndNormal, false);
   }
   r.abort = 0;
+  // The position cells show where the tool now stands (the start again after a failure).
+  panel_refresh(kPanelAxes);
+  if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   redraw_all();
   if (g_run_ui.title) g_run_ui.title();
   return true;
