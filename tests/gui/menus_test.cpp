@@ -38,6 +38,17 @@ void all_checks(int rapid, int arbor, int flute, int chip) {
   g_settings.chip_check = chip;
 }
 
+// Reads the shipped English message file, as the program does when it finds one in its folder.
+void open_english_message_file() {
+  test_support::TempDir dir;
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::filesystem::copy_file(test_support::source_dir() / "resources" / "morvex.mes",
+                             dir.path() / "morvex.mes");
+  lang_open_message_file();
+  std::filesystem::current_path(saved);
+}
+
 }  // namespace
 
 class MenusTest : public QObject {
@@ -251,13 +262,7 @@ class MenusTest : public QObject {
   }
 
   void messageFileRenamesTheMenuInMenuOrder() {
-    test_support::TempDir dir;
-    const auto saved = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    std::filesystem::copy_file(test_support::source_dir() / "resources" / "morvex.mes",
-                               dir.path() / "morvex.mes");
-    lang_open_message_file();
-    std::filesystem::current_path(saved);
+    open_english_message_file();
     QCOMPARE(g_english, 1);
 
     QMainWindow w;
@@ -279,6 +284,26 @@ class MenusTest : public QObject {
     QCOMPARE(QString::fromStdString(lang_view_label(1)), QString("Init(&R)"));
     QCOMPARE(QString::fromStdString(g_tool_param_labels[0]), QString("Dia "));
     QVERIFY(!lang_message_file_open());
+  }
+
+  void fastSkipAndRadiusOffsetsHaveTheirOwnMnemonicInBothLanguages() {
+    auto mnemonic = [](const QAction* a) {
+      const QString t = a->text();
+      const int at = t.indexOf('&');
+      return at < 0 ? QChar() : t.at(at + 1).toUpper();
+    };
+    for (const bool english : {false, true}) {
+      if (english) open_english_message_file();
+      QMainWindow w;
+      menu_build(w.menuBar());
+      lang_apply_to_menus();
+      const QAction* fast = menu_action(32881);
+      QCOMPARE(mnemonic(menu_action(32841)), QChar('K'));  // tool radius offsets keep their K
+      QVERIFY(mnemonic(fast) != QChar());
+      // No other item of the Run menu answers to the fast run's letter.
+      for (const QAction* a : menu_top(2)->actions())
+        if (a != fast && !a->isSeparator()) QVERIFY2(mnemonic(a) != mnemonic(fast), qPrintable(a->text()));
+    }
   }
 
   void withoutMessageFileTheMenuStaysJapanese() {
