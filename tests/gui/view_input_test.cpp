@@ -35,6 +35,7 @@
 #include "shell/window/view_input.h"
 #include "shell/window/view_keys.h"
 #include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
 
 // The view's mouse, wheel and keys driven by synthetic Qt events on a shown window.
 class ViewInputTest : public QObject {
@@ -351,6 +352,25 @@ class ViewInputTest : public QObject {
     key(Qt::Key_B);
     g_run.mode = RunMode::idle;
     for (int i = 0; i < g_work_grid.cells; ++i) QCOMPARE(g_work_grid.z[i], before[i]);
+  }
+
+  // Alt with a letter is the menu bar's: a mnemonic the menus lack must not act as the bare view key.
+  void altKeysAreNotViewKeys() {
+    make_work(
+        11, 11, 1.0, [](int ix, int iy) { return 10.0f + 0.01f * (ix + iy); }, 30.0f);
+    work_undo_save();
+    g_work_grid.z[g_work_grid.index(5, 5)] = 2.0f;  // the cut since the undo copy
+    std::vector<float> before(g_work_grid.z, g_work_grid.z + g_work_grid.cells);
+    const float azimuth = g_view_state.azimuth, tilt = g_view_state.tilt;
+    for (const int k : {int(Qt::Key_C), int(Qt::Key_D), int(Qt::Key_U), int(Qt::Key_5), int(Qt::Key_H)})
+      key(k, Qt::AltModifier);
+    for (int i = 0; i < g_work_grid.cells; ++i) QCOMPARE(g_work_grid.z[i], before[i]);
+    QCOMPARE(g_view_state.azimuth, azimuth);
+    QCOMPARE(g_view_state.tilt, tilt);
+    QCOMPARE(g_settings.mesh_mode, 0);
+    // The bare key still swaps with the undo copy.
+    key(Qt::Key_C);
+    QVERIFY(g_work_grid.z[g_work_grid.index(5, 5)] != 2.0f);
   }
 
   void rightButtonShowsTheOriginNoteOrTheHandToolMenu() {
