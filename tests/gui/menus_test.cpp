@@ -286,7 +286,9 @@ class MenusTest : public QObject {
     QVERIFY(!lang_message_file_open());
   }
 
-  void fastSkipAndRadiusOffsetsHaveTheirOwnMnemonicInBothLanguages() {
+  // Alt+R and a letter reaches one item: the offsets and work coordinates keep their letters K, L and W, the
+  // fast run and the check sub-menus take others.
+  void everyRunMenuItemHasItsOwnMnemonicInBothLanguages() {
     auto mnemonic = [](const QAction* a) {
       const QString t = a->text();
       const int at = t.indexOf('&');
@@ -297,12 +299,17 @@ class MenusTest : public QObject {
       QMainWindow w;
       menu_build(w.menuBar());
       lang_apply_to_menus();
-      const QAction* fast = menu_action(32881);
-      QCOMPARE(mnemonic(menu_action(32841)), QChar('K'));  // tool radius offsets keep their K
-      QVERIFY(mnemonic(fast) != QChar());
-      // No other item of the Run menu answers to the fast run's letter.
-      for (const QAction* a : menu_top(2)->actions())
-        if (a != fast && !a->isSeparator()) QVERIFY2(mnemonic(a) != mnemonic(fast), qPrintable(a->text()));
+      QCOMPARE(mnemonic(menu_action(32841)), QChar('K'));
+      QCOMPARE(mnemonic(menu_action(32842)), QChar('L'));
+      QCOMPARE(mnemonic(menu_action(32884)), QChar('W'));
+      QMap<QChar, QString> seen;
+      for (const QAction* a : menu_top(2)->actions()) {
+        if (a->isSeparator()) continue;
+        const QChar m = mnemonic(a);
+        QVERIFY2(m != QChar(), qPrintable(a->text()));
+        QVERIFY2(!seen.contains(m), qPrintable(seen.value(m) + " / " + a->text()));
+        seen.insert(m, a->text());
+      }
     }
   }
 
