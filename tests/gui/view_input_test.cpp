@@ -23,6 +23,7 @@
 #include "nc/nc_state.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/actions/stroke_nc.h"
+#include "shell/app/view_hooks.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/run/run_controller.h"
 #include "shell/app/program_state.h"
@@ -34,6 +35,7 @@
 #include "shell/window/ui_services.h"
 #include "shell/window/view_input.h"
 #include "shell/window/view_keys.h"
+#include "support/test_support.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -481,6 +483,31 @@ class ViewInputTest : public QObject {
     QVERIFY(!g_nc_selection.drop_with_work);
     QVERIFY(!g_nc_selection.drop_pending);
     std::remove(nc.c_str());
+  }
+
+  // The menu's own definition-file command takes a dropped file without its open dialog, for each kind.
+  void droppedDefinitionFilesAreReadWithoutAskingForThem() {
+    FakeUiServices fake;
+    ui_services_set(&fake);
+    shell_install_view_hooks();  // the menu's command families, registered afresh
+    command_dispatch_reset();
+    main_command(0);
+    const auto examples = test_support::source_dir() / "examples";
+    const struct {
+      const char* file;
+      const std::string* path;
+    } cases[] = {{"atc.ttl", &g_settings.ttl_path},
+                 {"zidid.ctl", &g_settings.ctl_path},
+                 {"vozev.mtl", &g_settings.mtl_path}};
+    for (const auto& c : cases) {
+      const std::string dropped = (examples / c.file).string();
+      drop_files_handle({dropped}, false);
+      QVERIFY2(fake.file_dialogs.empty(), c.file);
+      QCOMPARE(*c.path, dropped);
+      QCOMPARE(g_drop_pending, 0);
+    }
+    ui_services_set(nullptr);
+    QCOMPARE(g_controller.path, (examples / "zidid.ctl").string());
   }
 
   void dropEdgeCases() {
