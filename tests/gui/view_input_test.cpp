@@ -36,6 +36,7 @@
 #include "shell/window/view_input.h"
 #include "shell/window/view_keys.h"
 #include "support/test_support.h"
+#include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -508,6 +509,19 @@ class ViewInputTest : public QObject {
     }
     ui_services_set(nullptr);
     QCOMPARE(g_controller.path, (examples / "zidid.ctl").string());
+  }
+
+  // Ctrl with a workpiece model: the dropped model becomes the basic model and its name is kept.
+  void aDroppedBasicModelKeepsItsName() {
+    make_work(11, 11, 1.0, [](int ix, int iy) { return 10.0f + 0.01f * (ix + iy); });
+    test_support::TempDir dir;
+    const std::string model = (dir.path() / "basic.dmf").string();
+    QCOMPARE(dmf_write(model, 1), 1);
+    g_work_file.basic_model_path = "/old/basic.dmf";
+    drop_files_handle({model}, true);
+    QVERIFY(g_work_grid.basic_z);
+    QCOMPARE(g_work_file.basic_model_path, model);
+    QVERIFY(!g_work_file.drop_pending);
   }
 
   void dropEdgeCases() {
