@@ -149,6 +149,11 @@ class MainWindowTest : public QObject {
     QWidget other;
     other.show();
     QCOMPARE(env_count_top_windows(&w), before + 1);
+    // A window the program holds hidden is not one of its windows on the screen.
+    QWidget hidden;
+    hidden.winId();
+    QVERIFY(hidden.windowHandle());
+    QCOMPARE(env_count_top_windows(&w), before + 1);
   }
 };
 

@@ -660,6 +660,7 @@ int work_cmd_basic_model(bool from_drop) {
     if (!chosen) return 0;
     st.basic_model_path = name;
   }
+  st.drop_pending = false;  // the dropped name is taken
   st.fixed_basic_model = false;
   if (st.basic_model_path.empty() || g_work_grid.work_state == 0) return 0;
   wait_cursor(true);

@@ -25,6 +25,7 @@
 #include "shell/dialogs/models/display_settings_dialogs.h"
 #include "shell/dialogs/models/offset_dialogs.h"
 #include "shell/dialogs/models/version_dialog.h"
+#include "shell/window/drop_files.h"
 #include "shell/window/menus.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
@@ -217,21 +218,27 @@ void register_memories_and_outputs() {
 
 bool definition_file_command(int id) {
   Settings& s = g_settings;
-  const bool dropped = g_definition_drop_pending;
+  // A drop leaves its name in the request's field of the kind.
+  const bool from_drop = g_drop_pending != 0;
+  const bool dropped = g_definition_drop_pending || from_drop;
   int kind = kFileDialogTtl;
   std::string* folder = &s.ttl_dir;
   std::string* path = &s.ttl_path;
+  const std::string* dropped_name = &g_batch.tool_file;
   if (id == kCmdControllerFile) {
     kind = kFileDialogCtl;
     folder = &s.ctl_dir;
     path = &s.ctl_path;
+    dropped_name = &g_batch.controller_file;
   } else if (id == kCmdMachineFile) {
     kind = kFileDialogMtl;
     folder = &s.mtl_dir;
     path = &s.mtl_path;
+    dropped_name = &g_batch.machine_file;
   }
   if (dropped) {
     call(g_work_file_host.raise_window);
+    if (from_drop) *path = *dropped_name;
   } else {
     std::string chosen;
     if (!dlg_open_definition_file(kind, g_english != 0, folder, &chosen)) return false;

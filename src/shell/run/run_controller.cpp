@@ -64,8 +64,10 @@ BlockRef run_current_block() {
 
 namespace {
 
-void update_nc_pane() {
-  if (g_run_ui.nc_pane && run_mode_follows_steps(g_run.mode)) {
+// Only the runs that follow their steps show every block; at its end every run shows its last block, so the
+// status line shows nothing from before the run (an NC line search hit).
+void update_nc_pane(bool run_ended = false) {
+  if (g_run_ui.nc_pane && (run_ended || run_mode_follows_steps(g_run.mode))) {
     g_run_ui.nc_pane(g_nc_state.in.display_line, current_line_text());
   }
 }
@@ -191,7 +193,7 @@ void end_sequence() {
   if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
   cut_threads_stop();
   if (g_run_ui.draw_flush && !g_no_display) g_run_ui.draw_flush();
-  update_nc_pane();
+  update_nc_pane(true);
 
   const bool failed = r.last_step_interference || r.abort || nc.alarm > 0 || !nc.started;
   if (failed || run_mode_path_only(r.mode)) {

@@ -760,6 +760,8 @@ void ViewInput::wheel(QWheelEvent* e) {
 }
 
 bool ViewInput::key_press(QKeyEvent* e) {
+  // Alt combinations belong to the menu bar, never to the view keys.
+  if (e->modifiers() & Qt::AltModifier) return false;
   KeyPress k;
   k.key = e->key();
   k.ctrl = e->modifiers() & Qt::ControlModifier;
