@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/view_setup.h"
 #include "nc/nc_state.h"
@@ -152,7 +153,7 @@ void register_display() {
   command_register(kCmdDifferenceConstant, [](int, std::intptr_t) {
     if (g_settings.difference_always == 1) return;
     g_settings.difference_always = 1;
-    redraw_work();
+    if (g_difference_display.state > 0) redraw_work();  // the chosen gaps are kept from now on
   });
   command_register(kCmdToolDisplay, [](int, std::intptr_t) {
     if (!g_menu_command_hooks.send_key)
