@@ -1,7 +1,8 @@
 // A whole machining run of a real program: cameo.nc (35,288 blocks of raster finishing with a ball of
 // diameter 2) cut into its stock by the run command, without display, as a batch run does it; the normal
 // run and the fast run (whole moves).
-// Arguments: grid pitch in micrometres (the move pitch is the same), cutting bands.
+// Arguments: grid pitch in micrometres (the move pitch is the same), cutting bands ("threadnc"), ball
+// diameter in mm. The CPU column is the whole process's (every cutting thread).
 
 #include <filesystem>
 #include <string>
@@ -50,7 +51,9 @@ void run_cameo(benchmark::State& state, int command) {
   const auto ttl = std::filesystem::temp_directory_path() / "morvex-bench-cameo.ttl";
   {
     std::FILE* f = std::fopen(ttl.c_str(), "w");
-    std::fputs("MAGAZINE 1 BALL 2,10 \"R1 ball\"\nLENGTH 20\nPEN 1\n", f);
+    const std::string line =
+        "MAGAZINE 1 BALL " + std::to_string(state.range(2)) + ",10 \"ball\"\nLENGTH 20\nPEN 1\n";
+    std::fputs(line.c_str(), f);
     std::fclose(f);
   }
   settings_reset();
@@ -59,6 +62,12 @@ void run_cameo(benchmark::State& state, int command) {
   tool_tables_reset();
   ttl_read_file(ttl.string(), TtlReadOptions{});
   g_settings.cut_bands = static_cast<int>(state.range(1));
+  // Every check on.
+  g_settings.rapid_check = 1;
+  g_settings.arbor_check = 3;
+  g_settings.height_check = 2;
+  g_settings.chip_check = 2;
+  g_settings.spindle_check = 1;
   g_settings.progress_bar = 0;
   g_no_display = 1;
   g_pitch_settings.move_pitch = pitch;
@@ -94,18 +103,23 @@ void BM_RunCameoFast(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RunCameoFast)
-    ->Args({200, 1})
-    ->Args({100, 1})
-    ->Args({50, 1})
+    ->Args({200, 1, 2})
+    ->Args({100, 1, 2})
+    ->Args({50, 1, 2})
     ->Iterations(3)
     ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_RunCameo)
-    ->Args({200, 1})
-    ->Args({100, 1})
-    ->Args({50, 1})
-    ->Args({50, 8})
+    ->Args({200, 1, 2})
+    ->Args({100, 1, 2})
+    ->Args({50, 1, 2})
+    ->Args({50, 8, 2})
+    ->Args({100, 8, 2})
+    ->Args({100, 1, 12})
+    ->Args({100, 8, 12})
     ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -59,7 +59,7 @@ typedef struct MvPathElement {
   int32_t plane;    /* 17 XY, 18 ZX, 19 YZ */
   double feed;      /* mm/min; 0 keeps the previous feed */
   int32_t user2;    /* not used by morvex */
-  int32_t style;    /* path style 0..9 (the colour of the path); other values draw style 0 */
+  int32_t style;    /* path style 0..9: the MVREADPATHCOLOR colour of the path; other values draw style 0 */
   int32_t more;     /* 0: the path has ended (the element is not used) */
 } MvPathElement;
 

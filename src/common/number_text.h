@@ -19,5 +19,5 @@ std::string format_thousands(std::string_view text);
 // Empty items never match.
 int name_ends_with_suffix_list(bool enabled, std::string_view name, std::string_view list);
 
-// printf into a string (C locale), at most 511 characters.
+// printf into a string (C locale), as long as the text is.
 std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

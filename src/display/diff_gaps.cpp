@@ -1,14 +1,29 @@
 #include "display/diff_gaps.h"
 
+#include <algorithm>
+
 #include "display/display_grid.h"
 #include "display/shade_ramps.h"
+#include "common/settings.h"
 #include "workpiece/grid_projection.h"
 #include "workpiece/work_grid.h"
 
-void diff_draw_gap(Canvas& canvas, const CanvasRect& clip, int side) {
+DifferenceDisplay g_difference_display;
+
+int diff_state_side(int state) {
+  return state == 2 ? 1 : state == 3 ? -1 : 0;
+}
+
+void diff_draw_kept_gaps(Canvas& canvas, const CanvasRect& clip) {
+  const int state = g_difference_display.state;
+  if (g_settings.difference_always != 1 || state <= 0) return;
+  diff_draw_gap(canvas, clip, diff_state_side(state));
+}
+
+int diff_draw_gap(Canvas& canvas, const CanvasRect& clip, int side) {
   const WorkGrid& g = g_work_grid;
   const DisplayGrid& dg = g_display_grid;
-  if (g.z == nullptr || g.basic_z == nullptr) return;
+  if (g.z == nullptr || g.basic_z == nullptr || clip.empty()) return 0;
   // An uncut block is drawn from its corners and its points are not projected: all of them are tried.
   const bool ranged = g.work_state == 2;
   const int c0 = ranged ? dg.first_os_col : 0, c1 = ranged ? dg.last_os_col : g.nx1;
@@ -29,8 +44,13 @@ void diff_draw_gap(Canvas& canvas, const CanvasRect& clip, int side) {
       CanvasPoint a{}, b{};
       view_project_int(x, y, m, a.x, a.y);
       view_project_int(x, y, s, b.x, b.y);
+      // A line wholly beside the clip (most of them in a partial redraw) is not handed to the canvas.
+      if (std::max(a.x, b.x) < clip.left || std::min(a.x, b.x) >= clip.right ||
+          std::max(a.y, b.y) < clip.top || std::min(a.y, b.y) >= clip.bottom)
+        continue;
       canvas.line(a, b, over_cut ? g_display_pens.minus : g_display_pens.plus);
     }
   }
   canvas.clear_clip();
+  return 0;
 }

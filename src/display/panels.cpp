@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
+#include "common/number_text.h"
 #include "common/controller_def.h"
 #include "common/language.h"
 #include "display/display_grid.h"
@@ -19,20 +20,6 @@ namespace {
 
 const char* tr(const char* en, const char* ja) {
   return g_english ? en : ja;
-}
-
-std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-  va_end(args);
-  return out;
 }
 
 bool drawing(Canvas&) {
@@ -112,11 +99,11 @@ std::string panel_cell_text(std::string_view text) {
 std::string panel_value_text(double value) {
   switch (g_controller.nc_unit) {
     case 1000:
-      return printf_text("\t\t%9.3f", value);
+      return text_printf("\t\t%9.3f", value);
     case 100:
-      return printf_text("\t\t%8.2f", value);
+      return text_printf("\t\t%8.2f", value);
     default:
-      return printf_text("\t\t%10.4f", value);
+      return text_printf("\t\t%10.4f", value);
   }
 }
 
@@ -151,10 +138,10 @@ void panel_draw_status_line(Canvas& c) {
         label_text = "\t\t" + shown;
         const int w = text_width(shown);
         if (w >= 70) label.right = w + 150;
-        value_text = printf_text("%8ld:", static_cast<long>(in.levels[in.level].line_counter)) +
+        value_text = text_printf("%8ld:", static_cast<long>(in.levels[in.level].line_counter)) +
                      line_text_without_end();
       } else {
-        label_text = printf_text("\t\t%ld:", running_line());
+        label_text = text_printf("\t\t%ld:", running_line());
         value_text = line_text_without_end();
       }
       break;
@@ -175,7 +162,7 @@ void panel_draw_status_line(Canvas& c) {
   c.status_cell(label, label_text, CellBorder::kSunken);
   if (s.status_mode == kStatusSearchHit) {
     const bool positive = s.search_line > 0;
-    const std::string n = printf_text("%ld: ", positive ? s.search_line : -s.search_line);
+    const std::string n = text_printf("%ld: ", positive ? s.search_line : -s.search_line);
     const int x = label.right - 3 - text_width(n);
     c.text(x, label.top + 1, n, positive ? 0xffff0000u : 0xffffff00u);
   }
@@ -202,6 +189,11 @@ void panel_draw_stop_cells(Canvas& c, int blink_on) {
     put(c, kCellGo, "\t ", CellBorder::kSunken);
     put(c, kCellEsc, "\t ", CellBorder::kSunken);
   }
+}
+
+void panel_show_go_pane(Canvas& c, std::string_view text) {
+  if (!drawing(c)) return;
+  put(c, kCellGo, text, CellBorder::kRaised);
 }
 
 void panel_draw_axis_cells(Canvas& c) {
@@ -231,7 +223,7 @@ void panel_show_axes(Canvas& c, int all) {
 void panel_show_point(Canvas& c) {
   if (!drawing(c)) return;
   const PanelMeasure& m = g_panel_state.measure;
-  put(c, kCellMeasureValue + kMeasureCount, printf_text("\t\t%5ld", m.count));
+  put(c, kCellMeasureValue + kMeasureCount, text_printf("\t\t%5ld", m.count));
   for (int a = 0; a < 3; ++a) {
     const int id = kCellMeasureValue + kMeasurePointX + a;
     if (m.count == 0 && !m.line_search_mode) {
@@ -278,8 +270,8 @@ void panel_show_difference(Canvas& c, double gap, double distance, int kind) {
     return;
   }
   auto shown = [](double v) { return std::fabs(v) < 0.000005 ? 0.0 : v; };
-  put(c, dz, printf_text("\t\t%10.5f", shown(gap)));
-  put(c, dis, printf_text("\t\t%10.5f", shown(distance)));
+  put(c, dz, text_printf("\t\t%10.5f", shown(gap)));
+  put(c, dis, text_printf("\t\t%10.5f", shown(distance)));
 }
 
 void panel_show_work_extents(Canvas& c) {
@@ -337,8 +329,8 @@ void panel_draw(Canvas& c) {
 
   put(c, kCellWorkLabel, tr("\tWork\t", "\t被切削材\t"), CellBorder::kRaised);
   put(c, kCellWorkValue,
-      g_english ? printf_text("\tPitch:%5.3f\t", g_work_grid.pitch)
-                : printf_text("\t精度:%5.3f\t", g_work_grid.pitch),
+      g_english ? text_printf("\tPitch:%5.3f\t", g_work_grid.pitch)
+                : text_printf("\t精度:%5.3f\t", g_work_grid.pitch),
       CellBorder::kRaised);
   static const char* const kWork[][2] = {{"\tMax-X", "\t最大Ｘ値"}, {"\tMax-Y", "\t最大Ｙ値"},
                                          {"\tMax-Z", "\t最大Ｚ値"}, {"\tMin-X", "\t最小Ｘ値"},

@@ -41,6 +41,7 @@ struct PanelState {
   int coord_display[2] = {1, 1};
   int offset_get = 0;    // an offset-exchange plug-in offers GET
   int offset_put = 0;    // ... and PUT
+  std::string go_pane;   // what a run's pause handling last put into the GO pane ("\tGO", "\tESC")
   long search_line = 0;  // status mode 6: the jump line (negative: shown negated, in yellow)
   std::string search_text;
   PanelMeasure measure;
@@ -63,6 +64,8 @@ void panel_draw(Canvas& c);
 // The two status cells by the status mode; modes 1, 2 and 4 clear the editor jump line.
 void panel_draw_status_line(Canvas& c);
 void panel_draw_stop_cells(Canvas& c, int blink_on);
+// The GO pane alone with the text (raised): "\tGO" while a synchronised run stands, "\tESC" at an abort.
+void panel_show_go_pane(Canvas& c, std::string_view text);
 void panel_draw_axis_cells(Canvas& c);
 void panel_draw_measure_axis_cells(Canvas& c);
 // The control-point values: every axis (all != 0), or those the current move changes.

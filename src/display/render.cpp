@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/render_cells.h"
 #include "display/shade_ramps.h"
@@ -415,10 +416,13 @@ void view_render(Canvas& back) {
   const WorkGrid& g = g_work_grid;
   const bool surface = g.work_state == 2 || g.marks_state == 2;
   g_drawn_state.surface = surface && !g_render_options.mesh;
-  if (surface) {
-    view_draw_surface(back);
-  } else if (g.work_state == 1) {
-    view_draw_block(back);
+  if (surface || g.work_state == 1) {
+    if (surface) {
+      view_draw_surface(back);
+    } else {
+      view_draw_block(back);
+    }
+    diff_draw_kept_gaps(back, view_rect());
   } else {
     back.fill_rect(view_rect(), g_display_pens.background);
   }

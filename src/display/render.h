@@ -27,12 +27,14 @@ void view_draw_mesh(Canvas& canvas);
 void view_draw_cell(Canvas& canvas, int ix, int iy, int dx, int dy);
 
 // The render a paint asks for: the top shade, the remembered display step and mesh flag, then by workpiece
-// state the surface, the block or the background; clears the zoomed-out, panned and full-redraw flags.
+// state the surface or the block, each with the difference gaps in the constant mode, or the background;
+// clears the zoomed-out, panned and full-redraw flags.
 void view_render(Canvas& back);
 
 // Redraws the part of the view that the changed cells (g_dirty_rect, grown by one cell size) can have
 // changed: that rectangle and every cell with a corner in it. Cells whose screen box meets the area are drawn
-// again in painter's order with the side faces, so the result equals a full render. Empties nothing.
+// again in painter's order with the side faces and the difference gaps of the constant mode, so the result
+// equals a full render. Empties nothing.
 // Every screen point moved since the last projection, full render or partial redraw must lie in
 // g_dirty_rect with its old and new position (as the cutting engine and the hand tools keep it). When the
 // last full render drew no surface (an uncut block) the whole view is rendered instead.

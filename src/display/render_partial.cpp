@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "display/diff_gaps.h"
 #include "display/render_cells.h"
 #include "workpiece/cut_step.h"
 
@@ -174,6 +175,7 @@ CanvasRect view_redraw_dirty_rect(Canvas& canvas) {
                          g_shade_brushes.brush[face_brush(dg.wall_col == 0 ? -1 : 1, 0.0)]);
   }
   canvas.clear_clip();
+  diff_draw_kept_gaps(canvas, area);
   // The part of the view that changed, for the caller to show.
   return area;
 }

@@ -13,12 +13,6 @@ CanvasPen pen_of(ColorRef c, PenStyle style = PenStyle::kSolid, int width = 1) {
   return CanvasPen{color_to_qrgb(c), style, width};
 }
 
-void make_path_pens(CanvasPen* pens, ColorRef c) {
-  pens[0] = pen_of(c, PenStyle::kSolid);
-  pens[1] = pen_of(c, PenStyle::kDot);
-  pens[2] = pen_of(c, PenStyle::kDashDot);
-}
-
 // Colours of the ramps at slots 100, 150 and 200 in the current colour mode.
 ColorRef class_ramp_color(const ColorValues& c, int n) {
   if (g_color_mode == 0) return c.work_pens[n];
@@ -26,6 +20,12 @@ ColorRef class_ramp_color(const ColorValues& c, int n) {
 }
 
 }  // namespace
+
+void view_make_path_pens(CanvasPen* pens, ColorRef c) {
+  pens[0] = pen_of(c, PenStyle::kSolid);
+  pens[1] = pen_of(c, PenStyle::kDot);
+  pens[2] = pen_of(c, PenStyle::kDashDot);
+}
 
 QRgb view_shade_color(ColorRef colour, int shade) {
   const int ch[3] = {color_red(colour), color_green(colour), color_blue(colour)};
@@ -70,9 +70,9 @@ void gdi_create_objects() {
   p.tool_side = pen_of(c.tool_side);
   p.arbor = pen_of(c.arbor);
   p.attachment = pen_of(c.attachment);
-  make_path_pens(p.top_path, c.top_path);
-  make_path_pens(p.control_path, c.control_path);
-  make_path_pens(p.cut_path, c.cut_path);
+  view_make_path_pens(p.top_path, c.top_path);
+  view_make_path_pens(p.control_path, c.control_path);
+  view_make_path_pens(p.cut_path, c.cut_path);
   p.construction = pen_of(c.construction);
   p.plus = pen_of(c.plus);
   p.minus = pen_of(c.minus);
@@ -147,7 +147,7 @@ void colors_apply() {
   for (const Path& s : paths) {
     if (*s.edit == *s.current) continue;
     *s.current = *s.edit;
-    make_path_pens(s.pens, *s.current);
+    view_make_path_pens(s.pens, *s.current);
   }
   if (ed.background != cur.background) {
     cur.background = ed.background;

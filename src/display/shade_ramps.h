@@ -62,6 +62,9 @@ constexpr QRgb color_to_qrgb(ColorRef c) {
          static_cast<QRgb>(color_blue(c));
 }
 
+// The three path pens of a colour: solid (feed), dotted (rapid), dash-dotted (feed at the rapid rate).
+void view_make_path_pens(CanvasPen pens[3], ColorRef colour);
+
 // The colour of shade 0..49 of a ramp of the colour.
 QRgb view_shade_color(ColorRef colour, int shade);
 

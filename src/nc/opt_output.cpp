@@ -123,7 +123,10 @@ void OptWriter::eob() {
 
 void OptWriter::write_word(const char* address, double mm) {
   long long v = 0;
-  if (opt_to_increments(mm, c_.unit, &v)) put(opt_format_word(address, v, c_.unit, c_.decimal_point));
+  if (opt_to_increments(mm, c_.unit, &v))
+    put(opt_format_word(address, v, c_.unit, c_.decimal_point));
+  else
+    complete_ = false;
 }
 
 void OptWriter::write_xyz_changed(const double p[3], bool x, bool y, bool z) {
@@ -131,7 +134,12 @@ void OptWriter::write_xyz_changed(const double p[3], bool x, bool y, bool z) {
   const bool want[3] = {x, y, z};
   for (int a = 0; a < 3; ++a) {
     long long v = 0;
-    if (!want[a] || !opt_to_increments(p[a], c_.unit, &v) || (known_[a] && v == last_[a])) continue;
+    if (!want[a]) continue;
+    if (!opt_to_increments(p[a], c_.unit, &v)) {
+      complete_ = false;
+      continue;
+    }
+    if (known_[a] && v == last_[a]) continue;
     last_[a] = v;
     known_[a] = true;
     const double written = (a == 0 && c_.lathe) ? 2.0 * p[a] : p[a];
@@ -146,7 +154,9 @@ void OptWriter::write_arc_center(const Block& b) {
   for (int k = 0; k < 2; ++k) {
     const int a = kAxes[p][k];
     long long v = 0;
-    if (opt_to_increments(b.center[a] - b.start[a], c_.unit, &v) && v != 0)
+    if (!opt_to_increments(b.center[a] - b.start[a], c_.unit, &v))
+      complete_ = false;
+    else if (v != 0)
       put(opt_format_word(kWord[a], v, c_.unit, c_.decimal_point));
   }
 }
@@ -177,7 +187,7 @@ int OptWriter::select_feed(const OptStep& s, bool normal) const {
   return opt_to_int32(f);
 }
 
-void OptWriter::flush_block(bool final) {
+void OptWriter::flush_block(bool final, bool next_straight) {
   Block& b = b_;
   if (!have_block_ || !nc_) {
     std::copy(b.end, b.end + 3, b.start);
@@ -185,6 +195,7 @@ void OptWriter::flush_block(bool final) {
   }
   eob();
   const bool moved_xy = b.end[0] != b.start[0] || b.end[1] != b.start[1];
+  const double top = stock_.top_z ? stock_.top_z() : 0.0;
   if (b.normal) {
     const bool return_to_work = last_motion_ == 0 && ((b.kind == Kind::cut && c_.opt_aircut == 1) ||
                                                       (b.kind == Kind::air && c_.opt_cut == 2));
@@ -195,7 +206,9 @@ void OptWriter::flush_block(bool final) {
       write_xyz_changed(b.start, true, true, false);
       eob();
       long long z = 0;
-      if (opt_to_increments(b.start[2], c_.unit, &z) && (!known_[2] || z != last_[2])) {
+      const bool z_ok = opt_to_increments(b.start[2], c_.unit, &z);
+      if (!z_ok) complete_ = false;
+      if (z_ok && (!known_[2] || z != last_[2])) {
         const double above[3] = {b.start[0], b.start[1], b.start[2] + 2.0};
         write_xyz_changed(above, false, false, true);
         eob();
@@ -226,10 +239,14 @@ void OptWriter::flush_block(bool final) {
     }
     eob();
     last_normal_ = 1;
-  } else if (!final) {
+  } else if (!final || (moved_xy && b.end[2] <= top)) {
+    // Also an escape that ends the move low in the material goes over at the safe height: down first would
+    // send the rapid through the material.
     const double w = c_.escape_width_mm;
-    const bool short_hop = b.line == prev_block_line_ && std::abs(b.end[0] - b.start[0]) <= w &&
-                           std::abs(b.end[1] - b.start[1]) <= w;
+    // Left out only where the next cut goes on along the same straight move: before another move or on an
+    // arc the tool would otherwise take a shortcut across the hop.
+    const bool short_hop = next_straight && b.line == prev_block_line_ &&
+                           std::abs(b.end[0] - b.start[0]) <= w && std::abs(b.end[1] - b.start[1]) <= w;
     if (short_hop) {
       std::copy(b.end, b.end + 3, b.start);
       prev_block_line_ = b.line;
@@ -237,7 +254,6 @@ void OptWriter::flush_block(bool final) {
     }
     if (last_motion_ != 0) put("G00");
     last_motion_ = 0;
-    const double top = stock_.top_z ? stock_.top_z() : 0.0;
     const double last_z = static_cast<double>(last_[2]) / c_.unit;
     if (!known_[2] || last_z <= top) {
       double safe = b.end[2];
@@ -281,7 +297,7 @@ int OptWriter::record_step(const OptStep& s) {
       have_block_ = true;
     } else if (b_.normal != normal ||
                (normal && (s.step == 1 || (arc && s.plane != b_.plane) || feed != b_.feed))) {
-      flush_block(false);
+      flush_block(false, s.nc_line == b_.line && s.step > 1 && (s.motion == 0 || s.motion == 1));
     } else {
       b_.kind = kind;
       std::copy(s.point, s.point + 3, b_.end);

@@ -89,6 +89,9 @@ class OptWriter {
   void cut_data_tool(int pocket);
   // Writes the pending block (final) and the closing lines.
   void end();
+  // False once a value could not be written in the controller's format (no number, or beyond its range):
+  // the program written then is not the one that was run.
+  bool complete() const { return complete_; }
 
  private:
   enum class Kind { none, cut, air };
@@ -100,7 +103,8 @@ class OptWriter {
     double start[3] = {0, 0, 0}, end[3] = {0, 0, 0}, center[3] = {0, 0, 0};
   };
   int select_feed(const OptStep& s, bool normal) const;
-  void flush_block(bool final);
+  // next_straight: the step that follows goes on along the same straight NC move.
+  void flush_block(bool final, bool next_straight = false);
   void write_word(const char* address, double mm);
   void write_xyz_changed(const double p[3], bool x, bool y, bool z);
   void write_arc_center(const Block& b);
@@ -120,7 +124,8 @@ class OptWriter {
   int last_normal_ = -1;
   Block b_;
   bool have_block_ = false;
-  bool line_open_ = false;    // words written since the last end of block
+  bool line_open_ = false;  // words written since the last end of block
+  bool complete_ = true;
   int prev_block_line_ = -1;  // NC line of the block written before the pending one
   double pending_center_[3] = {0, 0, 0};
   // Binary cut data: the previous record, and the header still to write.
@@ -136,7 +141,8 @@ struct OptOutputs {
   OptWriter writer;
   std::string nc_path, cut_data_path;  // the targets
   bool nc_open = false, cut_open = false;
-  std::string error;  // why an output was refused or failed (empty: none)
+  std::string error;    // why an output was refused or failed (empty: none)
+  bool failed = false;  // an output could not be created or written completely (a refusal is no failure)
 };
 extern OptOutputs g_opt_outputs;
 

@@ -43,6 +43,7 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
   OptOutputs& o = g_opt_outputs;
   out_discard_files();
   o.error.clear();
+  o.failed = false;
   const Settings& s = g_settings;
   const std::string folder_nc = s.opt_nc_dir.empty() ? s.nc_dir : s.opt_nc_dir;
   const std::string folder_cd = s.cut_data_dir.empty() ? s.nc_dir : s.cut_data_dir;
@@ -58,6 +59,7 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
                text("The output file would overwrite the NC data or the other output; it is not written.",
                     "出力ファイルがNCデータまたは他の出力と同じファイルです。出力しません。");
     path.clear();
+    o.failed = true;  // a requested output that is not written fails a batch run
   };
   if (!o.nc_path.empty() && same_output_file(o.nc_path, nc_path)) refuse(o.nc_path);
   if (!o.cut_data_path.empty() && same_output_file(o.cut_data_path, nc_path)) refuse(o.cut_data_path);
@@ -66,6 +68,7 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
   auto open = [&](StagedFile& f, std::string& path) {
     if (path.empty()) return false;
     if (f.open(path, false)) return true;
+    o.failed = true;
     o.error += (o.error.empty() ? "" : "\n") + path + " - " +
                text("The output file cannot be created.", "出力ファイルを作成できません。");
     path.clear();
@@ -100,11 +103,23 @@ bool out_close_files() {
     open = false;
     if (f.commit()) return;
     ok = false;
+    o.failed = true;
     o.error +=
         (o.error.empty() ? "" : "\n") + path + " - " +
         text("The output file could not be written completely.", "出力ファイルを書き込めませんでした。");
     path.clear();
   };
+  if (o.nc_open && !o.writer.complete()) {
+    // A word left out (a coordinate beyond the controller's range) would send the machine elsewhere.
+    g_nc_file.discard();
+    o.nc_open = false;
+    ok = false;
+    o.failed = true;
+    o.error += (o.error.empty() ? "" : "\n") + o.nc_path + " - " +
+               text("A value cannot be written in the controller's format; the file is not written.",
+                    "コントローラーの形式で書けない値があるため、出力しません。");
+    o.nc_path.clear();
+  }
   close(g_nc_file, o.nc_open, o.nc_path);
   close(g_cut_file, o.cut_open, o.cut_data_path);
   o.writer.begin(OptConfig{}, OptStock{}, nullptr, nullptr, std::array<double, 3>{}.data(), 0);

@@ -10,16 +10,7 @@
 namespace cut_detail {
 
 void BandState::begin(const ReqLengths& start, int nx) {
-  cut = hit_taper = hit_arbor = hit_beyond = hit_length = hit_chip = 0;
-  clearance = 0;
-  dir_class = -1;
-  marks = 0;
-  watch = 0;
-  visited = 0;
-  seq = 0;
-  contact = ContactAcc{};
-  pending = ContactAcc{};
-  rect.clear();
+  static_cast<BandTally&>(*this) = BandTally{};
   req = start;
   const std::size_t n = static_cast<std::size_t>(std::max(nx, 1));
   if (paint_prev.size() < n) {
@@ -27,6 +18,14 @@ void BandState::begin(const ReqLengths& start, int nx) {
     paint_next.assign(n, 0);
     first_cut.assign(n, 0);
   }
+  prev_lo = next_lo = cut_lo = 0;
+  prev_hi = next_hi = cut_hi = -1;
+}
+
+void BandState::clear_paint_masks() {
+  for (int i = prev_lo; i <= prev_hi; ++i) paint_prev[static_cast<std::size_t>(i)] = 0;
+  for (int i = next_lo; i <= next_hi; ++i) paint_next[static_cast<std::size_t>(i)] = 0;
+  for (int i = cut_lo; i <= cut_hi; ++i) first_cut[static_cast<std::size_t>(i)] = 0;
   prev_lo = next_lo = cut_lo = 0;
   prev_hi = next_hi = cut_hi = -1;
 }
@@ -68,10 +67,10 @@ inline void paint_3x3(BandState& bs, const StepCtx& c, int ix, int iy) {
   const int a = std::max(ix - 1, 0);
   const int b = std::min(ix + 1, c.grid.nx - 1);
   for (int row = std::max(iy - 1, 0); row <= std::min(iy + 1, c.grid.ny - 1); ++row) {
-    if (row >= bs.band.first_row && row <= bs.band.last_row) {
+    if (row >= bs.own_first && row <= bs.own_last) {
       std::uint8_t* at = c.grid.attrs + static_cast<std::int64_t>(row) * c.grid.nx;
       for (int i = a; i <= b; ++i) at[i] |= kCellPaint;
-    } else if (row < bs.band.first_row) {
+    } else if (row < bs.own_first) {
       mark_range(bs.paint_prev, bs.prev_lo, bs.prev_hi, a, b);
     } else {
       mark_range(bs.paint_next, bs.next_lo, bs.next_hi, a, b);
@@ -513,6 +512,13 @@ double neck_surface(const StepCtx& c, double r2) {
 }
 
 void cut_rows(BandState& bs, const StepCtx& c, bool radius) {
+  bs.own_first = bs.band.first_row;
+  bs.own_last = bs.band.last_row;
+  cut_rows_owned(bs, c, radius);
+}
+
+void cut_rows_owned(BandState& bs, const StepCtx& c, bool radius) {
+  bs.active = 1;
   for (int iy = bs.band.first_row; iy <= bs.band.last_row; ++iy) {
     const double row_area = (iy == 0 || iy == c.grid.ny - 1) ? c.grid.cell_area * 0.5 : c.grid.cell_area;
     const double dy = c.tip[1] - c.coord[iy];

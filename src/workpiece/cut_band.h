@@ -57,34 +57,70 @@ struct StepCtx : CutParams {
   double* row_rvolume = nullptr;
 };
 
-// What one band gathers during a step.
-struct BandState {
-  CutBand band;
+// What one band gathers during a step, kept apart from the band's buffers so that the tallies of many
+// steps can be stored and merged later. Bands written by different threads lie in different cache lines.
+struct alignas(64) BandTally {
   int cut = 0, hit_taper = 0, hit_arbor = 0, hit_beyond = 0, hit_length = 0, hit_chip = 0;
   int clearance = 0;
   int dir_class = -1;
   int marks = 0;
   int watch = 0;
+  int active = 0;            // the band held rows of the step
   std::int64_t visited = 0;  // cells examined
   std::int64_t seq = 0;
   ContactAcc contact;  // contacts recorded
   ContactAcc pending;  // clearance contacts that count only when an earlier band found the tool not clear
   DirtyRect rect;
   ReqLengths req;
-  // Paint bits for the rows just outside the band (applied after the join) and the cells of the band's
-  // first row that were cut in this step.
+};
+
+// A band with its paint buffers.
+struct BandState : BandTally {
+  CutBand band;
+  // Rows the band may paint directly (its own rows unless set wider); paint bits for rows beyond them go to
+  // the masks (applied after the join), and the cells of the band's first row cut in this step are noted.
+  int own_first = 0, own_last = -1;
   std::vector<std::uint8_t> paint_prev, paint_next, first_cut;
   int prev_lo = 0, prev_hi = -1, next_lo = 0, next_hi = -1, cut_lo = 0, cut_hi = -1;
 
   void begin(const ReqLengths& start, int nx);
+  // Whether a paint bit fell outside the rows the band may paint.
+  bool painted_outside() const { return prev_lo <= prev_hi || next_lo <= next_hi; }
+  // Empties the masks and the first-row marks.
+  void clear_paint_masks();
 };
 
 // When set, asked before each worker thread is started; true refuses the start as the system would when
 // it has no thread to give (tests of the fallback).
 extern bool (*g_refuse_worker_start)(int band);
 
-// Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules).
+// Cuts the rows of bs.band with the band cutter (radius: the radius tool's rules); the band paints its own
+// rows directly.
 void cut_rows(BandState& bs, const StepCtx& c, bool radius);
+// The same, painting rows bs.own_first .. bs.own_last directly.
+void cut_rows_owned(BandState& bs, const StepCtx& c, bool radius);
+
+// Runs job(part, user) once for every part 0 .. parts - 1 on the parked workers and the calling thread, each
+// part on one thread; returns when every part is done (their writes are visible then). Without workers the
+// calling thread runs them all in order.
+void run_parts(void (*job)(int part, void* user), void* user, int parts);
+
+// Engine pieces shared by the cutting step and the motion cutter.
+int step_axis_dir(const CutMotion& m, const CutStepDelta& step);
+// The step part of the parameters for one step (grid in q.grid); false when the step cannot reach the grid.
+bool step_params(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir,
+                 CutParams& q, int& y0, int& y1);
+// Fills the step context from q, the tool, the settings and the motion.
+void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q);
+// Merges the tallies of one step (get(i) for bands 0 .. n - 1, null for a band without rows) in band order
+// into g_cut_result and the process-wide flags; position is the step's control point.
+void merge_tallies(const double position[3], const BandTally* const* tallies, int n);
+// Adds band b's tally to acc, the tally of the bands before it, so that acc merges as those bands would.
+void combine_tally(BandTally& acc, const BandTally& b);
+// Folds a side class into an accumulated one.
+void fold_side_class(int& acc, int cls);
+// Empties the results and, by run mode, the changed-cells rectangle (the start of every step).
+void begin_step_results(RunMode run_mode, int step_index);
 
 // The cutting surface of the current profile at r2: bottom, corner and side taper.
 double cutting_surface(const StepCtx& c, double r2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "workpiece/work_grid.h"
 
 using cut_detail::BandState;
+using cut_detail::BandTally;
 using cut_detail::ContactAcc;
 using cut_detail::StepCtx;
 
@@ -34,15 +36,35 @@ struct Worker {
   std::thread thread;
 };
 
-// A worker that has just finished waits this many pauses for the next step before it sleeps, so that
-// the steps of a move, which follow each other within microseconds, do not pay a wake-up each.
-constexpr int kSpinPauses = 4000;
+// A worker that has finished its part, and the caller waiting for the others, look this long for the next
+// event before they sleep: the parts of a job end within microseconds of each other, and the next motion's
+// job follows as soon, while waking a sleeping thread costs tens of microseconds. Beyond that nobody burns
+// time while there is nothing to do.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
 
 inline void cpu_pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
 }
+
+// Looks at value until it differs from old or the spin time is over; returns the value last seen.
+template <class T>
+T spin_while_equal(const std::atomic<T>& value, T old) {
+  T now = value.load(std::memory_order_acquire);
+  if (now != old) return now;
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      cpu_pause();
+      now = value.load(std::memory_order_acquire);
+      if (now != old) return now;
+    }
+    if (std::chrono::steady_clock::now() >= until) return now;
+  }
+}
+
+using PartJob = void (*)(int part, void* user);
 
 struct Engine {
   std::vector<BandState> bands;  // threadnc records (at least 1)
@@ -51,14 +73,17 @@ struct Engine {
   double coord_pitch = 0.0;
   std::vector<double> row_volume, row_rvolume;
   std::vector<std::unique_ptr<Worker>> workers;  // threadnc - 1 threads (fewer when some could not start)
-  // The bands of a step but the last are claimed from a pool by the workers and the calling thread: the
-  // step number in the high half, the next band in the low half, so that a worker that comes late for a
-  // step cannot claim a band of the next one.
+  // The parts of a job are claimed by the workers and the calling thread: the job number in the high half,
+  // the part count and the next part in the low half, so that a worker that comes late for a job cannot
+  // claim a part of the next one.
   std::atomic<std::uint64_t> claim{0};
-  std::atomic<std::uint32_t> step_seq{0};  // raised for every step handed to the workers
-  std::atomic<int> bands_done{0};          // pool bands cut in this step
-  std::uint32_t step_number = 0;
-  int pool_bands = 0;  // bands 0 .. pool_bands - 1 are in the pool (threadnc - 1, fixed while workers run)
+  std::atomic<std::uint32_t> wake{0};  // raised for every job handed to the workers (they sleep on it)
+  std::atomic<int> parts_done{0};      // parts of the current job finished
+  std::atomic<int> sleepers{0};        // workers asleep on wake
+  std::atomic<int> caller_sleeps{0};   // the caller is asleep on parts_done
+  std::atomic<PartJob> job{nullptr};
+  std::atomic<void*> job_user{nullptr};
+  std::uint32_t job_number = 0;
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
@@ -67,8 +92,8 @@ struct Engine {
   ~Engine() {
     if (workers.empty()) return;
     quit.store(1, std::memory_order_release);
-    step_seq.fetch_add(1, std::memory_order_release);
-    step_seq.notify_all();
+    wake.fetch_add(1, std::memory_order_release);
+    wake.notify_all();
     for (auto& w : workers) {
       if (w->thread.joinable()) w->thread.join();
     }
@@ -103,75 +128,51 @@ int clamp_int(double v) {
   return static_cast<int>(v);
 }
 
-// Claims the next band of the current step's pool; -1 when none is left.
-int claim_band(std::uint32_t step) {
+// Runs the parts of job number `number` until none is left.
+void run_claimed(std::uint32_t number) {
   Engine& e = engine();
   std::uint64_t c = e.claim.load(std::memory_order_acquire);
   for (;;) {
-    if (static_cast<std::uint32_t>(c >> 32) != step) return -1;
-    const int band = static_cast<int>(c & 0xFFFFFFFFu);
-    if (band >= e.pool_bands) return -1;
-    if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      return band;
+    if (static_cast<std::uint32_t>(c >> 32) != number) return;
+    const int parts = static_cast<int>((c >> 16) & 0xFFFFu);
+    const int part = static_cast<int>(c & 0xFFFFu);
+    if (part >= parts) return;
+    if (!e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      continue;
+    e.job.load(std::memory_order_relaxed)(part, e.job_user.load(std::memory_order_relaxed));
+    if (e.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
+        e.caller_sleeps.load(std::memory_order_seq_cst))
+      e.parts_done.notify_all();
+    c = e.claim.load(std::memory_order_acquire);
   }
 }
 
-// Cuts pool bands of the step until none is left.
-void cut_pool(std::uint32_t step) {
+// seen: the wake count when the thread was created, so that no job or quit after that is missed.
+void worker_main(std::uint32_t seen) {
   Engine& e = engine();
-  for (int band; (band = claim_band(step)) >= 0;) {
-    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(band)], e.ctx, false);
-    e.bands_done.fetch_add(1, std::memory_order_acq_rel);
-    e.bands_done.notify_one();
-  }
-}
-
-void worker_main() {
-  Engine& e = engine();
-  std::uint32_t seen = 0;
   for (;;) {
-    std::uint32_t now = e.step_seq.load(std::memory_order_acquire);
-    for (int i = 0; now == seen && i < kSpinPauses; ++i) {
-      cpu_pause();
-      now = e.step_seq.load(std::memory_order_acquire);
-    }
-    while (now == seen) {
-      e.step_seq.wait(seen, std::memory_order_acquire);
-      now = e.step_seq.load(std::memory_order_acquire);
+    std::uint32_t now = spin_while_equal(e.wake, seen);
+    if (now == seen) {
+      // Counted before the value is read again, so that the caller either sees a sleeper or the worker
+      // sees the new job.
+      e.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      while ((now = e.wake.load(std::memory_order_seq_cst)) == seen)
+        e.wake.wait(seen, std::memory_order_acquire);
+      e.sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
     seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
-    const std::uint32_t step = static_cast<std::uint32_t>(e.claim.load(std::memory_order_acquire) >> 32);
-    cut_pool(step);
-  }
-}
-
-// Hands the pool bands of a new step to the workers.
-void start_pool() {
-  Engine& e = engine();
-  e.step_number += 1;
-  e.bands_done.store(0, std::memory_order_relaxed);
-  e.claim.store(static_cast<std::uint64_t>(e.step_number) << 32, std::memory_order_release);
-  e.step_seq.fetch_add(1, std::memory_order_release);
-  e.step_seq.notify_all();
-}
-
-// Waits until every pool band is cut; the bands' writes are visible afterwards.
-void wait_for_pool() {
-  Engine& e = engine();
-  int done = e.bands_done.load(std::memory_order_acquire);
-  for (int i = 0; done != e.pool_bands && i < kSpinPauses; ++i) {
-    cpu_pause();
-    done = e.bands_done.load(std::memory_order_acquire);
-  }
-  while (done != e.pool_bands) {
-    e.bands_done.wait(done, std::memory_order_acquire);
-    done = e.bands_done.load(std::memory_order_acquire);
+    run_claimed(static_cast<std::uint32_t>(e.claim.load(std::memory_order_acquire) >> 32));
   }
 }
 
 void reset_results() {
   g_cut_result = CutStepResult{};
+}
+
+std::vector<const BandTally*>& band_list() {
+  static std::vector<const BandTally*> list;
+  return list;
 }
 
 void fold_contact(ContactRecord& out, const ContactAcc& a, int& any) {
@@ -188,7 +189,7 @@ void fold_contact(ContactRecord& out, const ContactAcc& a, int& any) {
 }
 
 // The band's own contacts and, when they count, its pending clearance contacts, in recording order.
-ContactAcc band_contacts(const BandState& b, bool with_pending) {
+ContactAcc band_contacts(const BandTally& b, bool with_pending) {
   if (!with_pending || !b.pending.any) return b.contact;
   if (!b.contact.any) return b.pending;
   ContactAcc out = b.contact;
@@ -229,54 +230,17 @@ void paint_row(const StepCtx& c, int row, const std::vector<std::uint8_t>& mask,
   }
 }
 
-void clear_masks(BandState& b) {
-  for (int i = b.prev_lo; i <= b.prev_hi; ++i) b.paint_prev[static_cast<std::size_t>(i)] = 0;
-  for (int i = b.next_lo; i <= b.next_hi; ++i) b.paint_next[static_cast<std::size_t>(i)] = 0;
-  for (int i = b.cut_lo; i <= b.cut_hi; ++i) b.first_cut[static_cast<std::size_t>(i)] = 0;
-}
-
 // Merges the bands' results in band order into the step results.
 void merge_bands(const CutMotion& m, BandState* bands, int n, int y0, int y1) {
   Engine& e = engine();
   const StepCtx& c = e.ctx;
   CutStepResult& r = g_cut_result;
-  int any_contact = 0;
-  ReqLengths req = bands[0].req;
-  bool impossible = false;
+  std::vector<const BandTally*>& list = band_list();
+  list.assign(static_cast<std::size_t>(n), nullptr);
   for (int i = 0; i < n; ++i) {
-    const BandState& b = bands[i];
-    if (b.band.first_row > b.band.last_row) continue;
-    g_cut_cells_visited += b.visited;
-    r.cut |= b.cut;
-    r.hit_taper |= b.hit_taper;
-    r.hit_arbor |= b.hit_arbor;
-    r.hit_beyond |= b.hit_beyond;
-    r.hit_length |= b.hit_length;
-    r.hit_chip |= b.hit_chip;
-    if (b.marks) g_work_grid.marks_state = 2;
-    if (b.watch) g_watch_cell.flag = 1;
-    if (!b.rect.empty()) {
-      g_dirty_rect.add(b.rect.min_x, b.rect.min_y);
-      g_dirty_rect.add(b.rect.max_x, b.rect.max_y);
-    }
-    fold_contact(r.contact, band_contacts(b, r.clearance > 0), any_contact);
-    if (b.clearance != 0) r.clearance = b.clearance;
-    fold_class(r.dir_class, b.dir_class);
-    req.stickout = std::max(req.stickout, b.req.stickout);
-    req.under_neck = std::max(req.under_neck, b.req.under_neck);
-    req.neck_slope = std::max(req.neck_slope, b.req.neck_slope);
-    req.flute_height = std::max(req.flute_height, b.req.flute_height);
-    req.tip_width = std::max(req.tip_width, b.req.tip_width);
-    req.centre_height = std::max(req.centre_height, b.req.centre_height);
-    if (b.req.taper < 0.0) impossible = true;
-    req.taper = std::max(req.taper, b.req.taper);
+    if (bands[i].band.first_row <= bands[i].band.last_row) list[static_cast<std::size_t>(i)] = &bands[i];
   }
-  if (impossible) req.taper = -1.0;
-  g_req_lengths = req;
-  if (any_contact) {
-    r.contact.tool_pocket = g_current_tool.pocket;
-    for (int k = 0; k < 3; ++k) r.contact.position[k] = m.control_point[k];
-  }
+  cut_detail::merge_tallies(m.control_point, list.data(), n);
   // Paint bits that fell outside their band, in the order one thread would have set them.
   for (int i = 0; i < n; ++i) {
     BandState& b = bands[i];
@@ -291,7 +255,7 @@ void merge_bands(const CutMotion& m, BandState* bands, int n, int y0, int y1) {
     }
     paint_row(c, b.band.last_row + 1, b.paint_next, b.next_lo, b.next_hi, owner);
   }
-  for (int i = 0; i < n; ++i) clear_masks(bands[i]);
+  for (int i = 0; i < n; ++i) bands[i].clear_paint_masks();
   double v = 0.0, rv = 0.0;
   for (int iy = y0; iy <= y1; ++iy) {
     v += e.row_volume[static_cast<std::size_t>(iy)];
@@ -346,9 +310,128 @@ namespace cut_detail {
 
 bool (*g_refuse_worker_start)(int band) = nullptr;
 
+void run_parts(PartJob job, void* user, int parts) {
+  Engine& e = engine();
+  if (parts <= 0) return;
+  if (e.workers.empty() || parts == 1) {
+    for (int p = 0; p < parts; ++p) job(p, user);
+    return;
+  }
+  parts = std::min(parts, 0xFFFF);
+  e.job.store(job, std::memory_order_relaxed);
+  e.job_user.store(user, std::memory_order_relaxed);
+  e.parts_done.store(0, std::memory_order_relaxed);
+  e.job_number += 1;
+  e.claim.store((static_cast<std::uint64_t>(e.job_number) << 32) | (static_cast<std::uint64_t>(parts) << 16),
+                std::memory_order_release);
+  e.wake.fetch_add(1, std::memory_order_seq_cst);
+  // Workers still looking for work need no system call to start.
+  if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_all();
+  run_claimed(e.job_number);
+  int done = e.parts_done.load(std::memory_order_acquire);
+  while (done != parts) {
+    const int old = done;
+    done = spin_while_equal(e.parts_done, old);
+    if (done != old) continue;
+    e.caller_sleeps.store(1, std::memory_order_seq_cst);
+    while ((done = e.parts_done.load(std::memory_order_seq_cst)) != parts)
+      e.parts_done.wait(done, std::memory_order_acquire);
+    e.caller_sleeps.store(0, std::memory_order_relaxed);
+  }
+}
+
+void fold_side_class(int& acc, int cls) {
+  fold_class(acc, cls);
+}
+
+void begin_step_results(RunMode run_mode, int step_index) {
+  reset_results();
+  reset_dirty_rect(run_mode, step_index);
+}
+
+void combine_tally(BandTally& acc, const BandTally& b) {
+  acc.active = 1;
+  acc.visited += b.visited;
+  acc.cut |= b.cut;
+  acc.hit_taper |= b.hit_taper;
+  acc.hit_arbor |= b.hit_arbor;
+  acc.hit_beyond |= b.hit_beyond;
+  acc.hit_length |= b.hit_length;
+  acc.hit_chip |= b.hit_chip;
+  acc.marks |= b.marks;
+  acc.watch |= b.watch;
+  if (!b.rect.empty()) {
+    acc.rect.add(b.rect.min_x, b.rect.min_y);
+    acc.rect.add(b.rect.max_x, b.rect.max_y);
+  }
+  const ContactAcc c = band_contacts(b, acc.clearance > 0);
+  if (c.any) {
+    ContactAcc& a = acc.contact;
+    a.any = 1;
+    if (c.min_r < a.min_r) {
+      a.min_r = c.min_r;
+      a.min_h = c.min_h;
+    }
+    if (c.max_r > a.max_r) {
+      a.max_r = c.max_r;
+      a.max_h = c.max_h;
+    }
+  }
+  if (b.clearance != 0) acc.clearance = b.clearance;
+  fold_class(acc.dir_class, b.dir_class);
+  ReqLengths& q = acc.req;
+  q.stickout = std::max(q.stickout, b.req.stickout);
+  q.under_neck = std::max(q.under_neck, b.req.under_neck);
+  q.neck_slope = std::max(q.neck_slope, b.req.neck_slope);
+  q.flute_height = std::max(q.flute_height, b.req.flute_height);
+  q.tip_width = std::max(q.tip_width, b.req.tip_width);
+  q.centre_height = std::max(q.centre_height, b.req.centre_height);
+  q.taper = q.taper < 0.0 || b.req.taper < 0.0 ? -1.0 : std::max(q.taper, b.req.taper);
+}
+
+void merge_tallies(const double position[3], const BandTally* const* tallies, int n) {
+  CutStepResult& r = g_cut_result;
+  int any_contact = 0;
+  ReqLengths req = g_req_lengths;
+  bool impossible = req.taper < 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (!tallies[i]) continue;
+    const BandTally& b = *tallies[i];
+    g_cut_cells_visited += b.visited;
+    r.cut |= b.cut;
+    r.hit_taper |= b.hit_taper;
+    r.hit_arbor |= b.hit_arbor;
+    r.hit_beyond |= b.hit_beyond;
+    r.hit_length |= b.hit_length;
+    r.hit_chip |= b.hit_chip;
+    if (b.marks) g_work_grid.marks_state = 2;
+    if (b.watch) g_watch_cell.flag = 1;
+    if (!b.rect.empty()) {
+      g_dirty_rect.add(b.rect.min_x, b.rect.min_y);
+      g_dirty_rect.add(b.rect.max_x, b.rect.max_y);
+    }
+    fold_contact(r.contact, band_contacts(b, r.clearance > 0), any_contact);
+    if (b.clearance != 0) r.clearance = b.clearance;
+    fold_class(r.dir_class, b.dir_class);
+    req.stickout = std::max(req.stickout, b.req.stickout);
+    req.under_neck = std::max(req.under_neck, b.req.under_neck);
+    req.neck_slope = std::max(req.neck_slope, b.req.neck_slope);
+    req.flute_height = std::max(req.flute_height, b.req.flute_height);
+    req.tip_width = std::max(req.tip_width, b.req.tip_width);
+    req.centre_height = std::max(req.centre_height, b.req.centre_height);
+    if (b.req.taper < 0.0) impossible = true;
+    req.taper = std::max(req.taper, b.req.taper);
+  }
+  if (impossible) req.taper = -1.0;
+  g_req_lengths = req;
+  if (any_contact) {
+    r.contact.tool_pocket = g_current_tool.pocket;
+    for (int k = 0; k < 3; ++k) r.contact.position[k] = position[k];
+  }
+}
+
 // Fills the step context from the parameters, the tool, the settings and the motion.
-void fill_step_ctx(StepCtx& c, const CutMotion& m) {
-  const CutParams& q = g_cut_params;
+void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q) {
   const CutSettings& s = g_cut_settings;
   Engine& e = engine();
   ensure_coord(std::max(q.grid.nx, q.grid.ny), q.grid.pitch);
@@ -395,15 +478,8 @@ void fill_step_ctx(StepCtx& c, const CutMotion& m) {
   c.row_rvolume = e.row_rvolume.data();
 }
 
-// The common start of the band cutter's and the radius tool's step: empties the results and, by run mode,
-// the changed-cells rectangle, derives the tip, and fills the parameters with the grid and the step part.
-// Returns false when the tool cannot reach the grid (the tip above the top, a rectangle beside the grid);
-// y0 and y1 are the rows to cut.
-bool prepare_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir, int& y0,
-                  int& y1) {
-  reset_results();
-  reset_dirty_rect(step.run_mode, step.step_index);
-  CutParams& q = g_cut_params;
+bool step_params(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir,
+                 CutParams& q, int& y0, int& y1) {
   q.grid = grid;
   double* tip = q.tip;
   step_tip(grid, m, tip);
@@ -435,11 +511,33 @@ bool prepare_step(const GridView& grid, const CutMotion& m, const CutStepDelta& 
   return true;
 }
 
+int step_axis_dir(const CutMotion& m, const CutStepDelta& step) {
+  const double dx = step.dx, dy = step.dy;
+  int axis_dir = 0;
+  if ((m.motion_type == 0 || m.motion_type == 1) && step.dz == 0.0 && (m.plane == 17 || m.plane == -17)) {
+    if (dx > 0.0 && dy == 0.0) axis_dir = 1;
+    if (dx < 0.0 && dy == 0.0) axis_dir = -1;
+    if (dx == 0.0 && dy > 0.0) axis_dir = 2;
+    if (dx == 0.0 && dy < 0.0) axis_dir = -2;
+  }
+  return axis_dir;
+}
+
+// The common start of the band cutter's and the radius tool's step: empties the results and, by run mode,
+// the changed-cells rectangle, derives the tip, and fills the parameters with the grid and the step part.
+// Returns false when the tool cannot reach the grid (the tip above the top, a rectangle beside the grid);
+// y0 and y1 are the rows to cut.
+bool prepare_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir, int& y0,
+                  int& y1) {
+  begin_step_results(step.run_mode, step.step_index);
+  return step_params(grid, m, step, axis_dir, g_cut_params, y0, y1);
+}
+
 // Cuts rows y0..y1 as one band on the calling thread (radius tools, OUTPUT requirements, small steps).
 void cut_single_band(const CutMotion& m, int y0, int y1, bool radius) {
   Engine& e = engine();
   StepCtx& c = e.ctx;
-  fill_step_ctx(c, m);
+  fill_step_ctx(c, m, g_cut_params);
   BandState& b = e.single;
   b.begin(g_req_lengths, c.grid.nx);
   b.band.first_row = y0;
@@ -482,17 +580,13 @@ void cut_threads_start() {
   if (n <= 0) return;
   e.bands.resize(static_cast<std::size_t>(n));
   e.quit.store(0, std::memory_order_release);
-  e.pool_bands = n - 1;
-  // Close the pool of the previous run (it may have had another size) before any worker looks at it.
-  e.step_number += 1;
-  e.claim.store((static_cast<std::uint64_t>(e.step_number) << 32) | 0x7FFFFFFFu, std::memory_order_release);
   for (int i = 0; i < n; ++i) e.bands[static_cast<std::size_t>(i)].band.threaded = 0;
   for (int i = 0; i < n - 1; ++i) {
     auto w = std::make_unique<Worker>();
     try {
       if (cut_detail::g_refuse_worker_start && cut_detail::g_refuse_worker_start(i))
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      w->thread = std::thread(worker_main);
+      w->thread = std::thread(worker_main, e.wake.load(std::memory_order_acquire));
     } catch (const std::system_error&) {
       if (!e.logged_thread_failure) {
         log_write("cutting worker thread could not be started; the calling thread cuts its bands\n");
@@ -510,8 +604,8 @@ void cut_threads_stop() {
   cut_kegaki_release_reference();
   if (e.workers.empty()) return;
   e.quit.store(1, std::memory_order_release);
-  e.step_seq.fetch_add(1, std::memory_order_release);
-  e.step_seq.notify_all();
+  e.wake.fetch_add(1, std::memory_order_release);
+  e.wake.notify_all();
   for (auto& w : e.workers) {
     if (w->thread.joinable()) w->thread.join();
   }
@@ -538,15 +632,17 @@ int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny
   return 1;
 }
 
+namespace {
+
+void cut_band_part(int part, void*) {
+  Engine& e = engine();
+  cut_detail::cut_rows(e.bands[static_cast<std::size_t>(part)], e.ctx, false);
+}
+
+}  // namespace
+
 void cut_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step) {
-  const double dx = step.dx, dy = step.dy;
-  int axis_dir = 0;
-  if ((m.motion_type == 0 || m.motion_type == 1) && step.dz == 0.0 && (m.plane == 17 || m.plane == -17)) {
-    if (dx > 0.0 && dy == 0.0) axis_dir = 1;
-    if (dx < 0.0 && dy == 0.0) axis_dir = -1;
-    if (dx == 0.0 && dy > 0.0) axis_dir = 2;
-    if (dx == 0.0 && dy < 0.0) axis_dir = -2;
-  }
+  const int axis_dir = cut_detail::step_axis_dir(m, step);
   if (!grid.heights || !grid.attrs || grid.nx < 2 || grid.ny < 2 || !(grid.pitch > 0.0)) {
     reset_results();
     return;
@@ -583,7 +679,7 @@ void cut_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step
   } else {
     if (static_cast<int>(e.bands.size()) < n) e.bands.resize(static_cast<std::size_t>(n));
     StepCtx& c = e.ctx;
-    cut_detail::fill_step_ctx(c, m);
+    cut_detail::fill_step_ctx(c, m, g_cut_params);
     int first = y0;
     for (int i = 0; i < n; ++i) {
       BandState& b = e.bands[static_cast<std::size_t>(i)];
@@ -592,11 +688,7 @@ void cut_step(const GridView& grid, const CutMotion& m, const CutStepDelta& step
       b.band.last_row = y0 + static_cast<int>((static_cast<std::int64_t>(y1 - y0) * (i + 1)) / n);
       first = b.band.last_row + 1;
     }
-    // The workers share bands 0 .. n - 2; the caller cuts the last band, then helps with what is left.
-    start_pool();
-    cut_detail::cut_rows(e.bands[static_cast<std::size_t>(n - 1)], c, false);
-    cut_pool(e.step_number);
-    wait_for_pool();
+    cut_detail::run_parts(cut_band_part, nullptr, n);
     merge_bands(m, e.bands.data(), n, y0, y1);
   }
   if (g_cut_result.cut) g_work_grid.work_state = 2;

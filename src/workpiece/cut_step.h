@@ -178,6 +178,29 @@ struct CutStepDelta {
 // arrays or under two points along an axis, or an undefined tool, cuts nothing.
 void cut_step(const GridView& grid, const CutMotion& motion, const CutStepDelta& step);
 
+// One step of a motion handed to cut_motion_steps: the control points before and after it, and its delta.
+struct CutStepPoints {
+  double prev[3] = {0, 0, 0};
+  double point[3] = {0, 0, 0};
+  CutStepDelta delta;
+};
+
+// Cuts steps of one motion at once on the worker threads, each band of rows by one thread through all the
+// steps in their order, so that the workpiece is the one cut_step would leave step after step. motion holds
+// what cut_step reads but the points. Returns how many of the first steps were cut (a batch is bounded);
+// 0 when they must go through cut_step (no workers, the fast run, a scriber or radius tool, the OUTPUT mode
+// of "ARBOR CHECK", a grid or tool that cuts nothing).
+int cut_motion_steps(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps, int count);
+// Whether cut_motion_steps cuts the steps of motion on grid (see above).
+bool cut_motion_steps_apply(const GridView& grid, const CutMotion& motion);
+// Leaves the results of step k (0-based) of the latest batch where cut_step leaves them (g_cut_result, the
+// changed-cells rectangle, the watch flag, the marks and work state, the requirements); for k = 0, 1, ... in
+// order.
+void cut_motion_take(int k);
+// The motion ends after step k of the latest batch: puts the workpiece back as cut_step would have left it
+// then (the later steps' cuts are undone).
+void cut_motion_rewind(int k);
+
 // The cell rectangle of a box of half size r about the tip; 1 when it meets the grid, 0 when it misses.
 int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny, int axis_dir, double dx,
                      double dy, int& x0, int& x1, int& y0, int& y1);

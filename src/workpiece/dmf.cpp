@@ -276,6 +276,22 @@ DmfStatus dmf_load_rotated(const DmfFile& file) {
   return DmfStatus::ok;
 }
 
+DmfStatus dmf_rotate_grid() {
+  // The grid's heights as the DMF image a save at level 1 would write, placed at its corner without a turn.
+  static const double kUnturned[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  double placement[12];
+  std::memcpy(placement, g_model_xform, sizeof placement);
+  std::memcpy(g_model_xform, kUnturned, sizeof g_model_xform);
+  DmfFile file;
+  const bool encoded = dmf_encode_grid(1, &file.bytes);
+  std::memcpy(g_model_xform, placement, sizeof g_model_xform);
+  if (!encoded) return DmfStatus::no_memory;
+  if (dmf_parse_header(file.bytes.data(), file.bytes.size(), &file.header) != DmfParse::ok)
+    return DmfStatus::broken;
+  dmf_origin_from_xform(file.header.xform, file.origin);
+  return dmf_load_rotated(file);
+}
+
 int dmf_check_compatible(const std::string& path) {
   DmfFile f;
   if (dmf_file_read(path, &f) != DmfStatus::ok) return 1;

@@ -58,6 +58,11 @@ DmfStatus dmf_load_into_grid(const DmfFile& file);
 // are left to the caller to clear.
 DmfStatus dmf_load_rotated(const DmfFile& file);
 
+// The swing of a grid that came from elsewhere (a loader plug-in): the grid's surface turned and resampled as
+// dmf_load_rotated turns a file holding it, in memory (no file is written). A failure ends the load as a
+// failed rotated load does.
+DmfStatus dmf_rotate_grid();
+
 // The heights only, for models on the current grid: pitch into *pitch, nx x ny heights into heights (the
 // caller checked the counts with dmf_check_compatible).
 bool dmf_read_heights(const DmfFile& file, double* pitch, float* heights);

@@ -23,7 +23,13 @@ bool StagedFile::open(const std::string& path, bool append) {
   path_ = path;
   temp_ = temp;
   if (append) {
-    if (std::FILE* old = std::fopen(path.c_str(), "rb")) {
+    std::FILE* old = std::fopen(path.c_str(), "rb");
+    // A target that is there but cannot be read would be replaced by the new text alone.
+    if (!old && errno != ENOENT) {
+      discard();
+      return false;
+    }
+    if (old) {
       char buf[65536];
       std::size_t n;
       bool ok = true;

@@ -43,12 +43,15 @@ paste -d'|' steps_text.txt steps_bin.txt | awk -F'|' '{ split($1, a, " "); split
   END { }' || fail "binary cut data differs from the text"
 [ "$(wc -l < steps_text.txt)" -eq "$(wc -l < steps_bin.txt)" ] || fail "record counts differ"
 
-# Automatic naming with the program's own extension: refused with the message, the program byte-identical.
+# Automatic naming with the program's own extension: refused with the message and the output failure status,
+# the program byte-identical.
 cp air.nc SAME.NC
 cp SAME.NC before.nc
 printf '[Optimize]\nOPT-NC NAME MODE=AUTO\nOPT-NC SUFFIX=NC\n' > same.ini
 rm -f morvex.log
-timeout 60 "$morvex" -X7 -I same.ini '-P(1,0.3)' -D stock.dmf SAME.NC || fail "same-name run: exit $?"
+timeout 60 "$morvex" -X7 -I same.ini '-P(1,0.3)' -D stock.dmf SAME.NC
+status=$?
+[ $status -eq 3 ] || fail "same-name run: exit $status, not the output failure 3"
 cmp -s SAME.NC before.nc || fail "the program was changed"
 grep -q "SAME.NC - The output file would overwrite the NC data" morvex.log || fail "no message: $(cat morvex.log)"
 
@@ -59,4 +62,12 @@ rm -f morvex.log
 timeout 60 "$morvex" -X7 '-P(1,0.3)' -D stock.dmf alarm.nc || fail "alarm run: exit $?"
 cmp -s OPTNC.NC kept.nc || fail "the output of an unfinished run was written"
 grep -q "not written" morvex.log || fail "no word of the dropped outputs: $(cat morvex.log)"
+
+# An output that cannot be created fails the batch (exit status 3, output), with the reason in the log.
+printf '[Optimize]\nTarget_OPT-NCdir=%s/missing\n' "$work" > missing.ini
+rm -f morvex.log
+timeout 60 "$morvex" -X7 -I missing.ini '-P(1,0.3)' -D stock.dmf air.nc
+status=$?
+[ $status -eq 3 ] || fail "an output that cannot be created: exit $status"
+grep -q "missing/OPTNC.NC - The output file cannot be created" morvex.log || fail "no reason: $(cat morvex.log)"
 exit 0

@@ -70,6 +70,25 @@ timeout 60 "$m" -X6 -D block.dmf nc/part.pth -O by_reader.dmf || fail "reader ru
 cmp <("$dump" block.dmf) <("$dump" by_gcode.dmf) > /dev/null && fail "the G-code run cut nothing"
 cmp <("$dump" by_gcode.dmf) <("$dump" by_reader.dmf) > /dev/null || fail "the reader's grid differs"
 
+# The simulator run of the command line (/X6s1): the simulator cuts, the run's log entry names the program and
+# the simulator's end code; a simulator slot that holds none fails the batch without cutting.
+printf 'G90G00X5.Y5.Z5.\nG01Z-2.F300\nX15.\nG00Z5.\nM30\n' > nc/sim.nc
+cp "$tp/tp_simulator.so" bin/plugins/mvsim.so
+timeout 60 "$m" -X6s1 -D block.dmf nc/sim.nc -O by_sim.dmf || fail "simulator run: exit $?"
+"$dump" by_sim.dmf | awk 'NR > 1 && $1 == 10 && $2 == 5 { z = $3 } NR > 1 && $3 < -2 { deep++ }
+  END { exit !(z == -2 && deep == 0) }' || fail "simulator run: not cut to Z -2 along the line"
+cp "$tp/tp_simulator_fail.so" bin/plugins/mvsim.so
+rm -f morvex.log
+timeout 60 "$m" -X6s -D block.dmf nc/sim.nc -O sim_failed.dmf || fail "failing simulator: exit $?"
+grep -q "nc/sim.nc(1) - Cut in an invalid part of tool length." morvex.log ||
+  fail "failing simulator: log $(cat morvex.log)"
+cmp <("$dump" block.dmf) <("$dump" sim_failed.dmf) > /dev/null || fail "failing simulator: the workpiece changed"
+timeout 60 "$m" -X6s2 -D block.dmf nc/sim.nc -O no_sim.dmf > /dev/null 2>&1
+status=$?
+[ "$status" -eq 4 ] || fail "missing simulator: exit $status"
+grep -q "simulator plug-in named by the command line is not loaded" morvex.log || fail "missing simulator: no log"
+rm bin/plugins/mvsim.so
+
 # Planted in the current folder and the NC folder (and on LD_LIBRARY_PATH), never in plugins/: never loaded.
 rm bin/plugins/mvread.so
 cp "$tp/tp_marker.so" mvread.so

@@ -23,4 +23,10 @@ printf 'G90G00X0.Y0.Z5.\nG20\nG01Z-1.F100\nM30\n' > inch.nc
 timeout 60 "$morvex" /V6 inch.nc
 [ -e verify.txt ] && fail "a report for a program with an NC alarm"
 grep -q "G20" morvex.log || fail "the alarm is not logged: $(cat morvex.log)"
+
+# A report that cannot be written fails the batch (exit status 3, output).
+printf '[OUTPUTdata]\nTarget_VERIFYdir=%s/no/such\n' "$work" > missing.ini
+timeout 60 "$morvex" -I missing.ini /V6 p.nc
+status=$?
+[ $status -eq 3 ] || fail "a report that cannot be written: exit $status"
 exit 0

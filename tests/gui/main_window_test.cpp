@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -39,6 +42,12 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(w.view_widget()->paint_count() > 0);
     QCOMPARE(w.surface().size(), w.view_widget()->size());
     QVERIFY(w.status_font_height() >= 13);
+    // The text lines fit the panel's 15-pixel cells.
+    QVERIFY(QFontMetrics(w.status_font()).height() <= std::min(w.status_font_height(), kStatusLineHeight));
+    // The longest labels fit their cells (inside the cell borders).
+    const QFontMetrics m(w.status_font());
+    QVERIFY(m.horizontalAdvance("Workpiece") <= 65 - 4);
+    QVERIFY(m.horizontalAdvance("Pitch:1.000") <= 70 - 4);
   }
 
   void presentCopiesOnlyThePartWithoutThePaintSteps() {
@@ -58,8 +67,12 @@ class MainWindowTest : public QObject {
 
   void statusFontFromTheCommandLine() {
     MainWindow w(false, 21);
+    // The height is that of the character cell: the largest font whose lines are no higher.
     QCOMPARE(w.status_font_height(), 21);
-    QCOMPARE(w.status_font().pixelSize(), 21);
+    QFont font = w.status_font();
+    QVERIFY(QFontMetrics(font).height() <= 21);
+    font.setPixelSize(font.pixelSize() + 1);
+    QVERIFY(QFontMetrics(font).height() > 21);
   }
 
   void timersByNumber() {
@@ -135,6 +148,11 @@ class MainWindowTest : public QObject {
     const int before = env_count_top_windows(&w);
     QWidget other;
     other.show();
+    QCOMPARE(env_count_top_windows(&w), before + 1);
+    // A window the program holds hidden is not one of its windows on the screen.
+    QWidget hidden;
+    hidden.winId();
+    QVERIFY(hidden.windowHandle());
     QCOMPARE(env_count_top_windows(&w), before + 1);
   }
 };

@@ -38,6 +38,17 @@ void all_checks(int rapid, int arbor, int flute, int chip) {
   g_settings.chip_check = chip;
 }
 
+// Reads the shipped English message file, as the program does when it finds one in its folder.
+void open_english_message_file() {
+  test_support::TempDir dir;
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::filesystem::copy_file(test_support::source_dir() / "resources" / "morvex.mes",
+                             dir.path() / "morvex.mes");
+  lang_open_message_file();
+  std::filesystem::current_path(saved);
+}
+
 }  // namespace
 
 class MenusTest : public QObject {
@@ -251,13 +262,7 @@ class MenusTest : public QObject {
   }
 
   void messageFileRenamesTheMenuInMenuOrder() {
-    test_support::TempDir dir;
-    const auto saved = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    std::filesystem::copy_file(test_support::source_dir() / "resources" / "morvex.mes",
-                               dir.path() / "morvex.mes");
-    lang_open_message_file();
-    std::filesystem::current_path(saved);
+    open_english_message_file();
     QCOMPARE(g_english, 1);
 
     QMainWindow w;
@@ -279,6 +284,33 @@ class MenusTest : public QObject {
     QCOMPARE(QString::fromStdString(lang_view_label(1)), QString("Init(&R)"));
     QCOMPARE(QString::fromStdString(g_tool_param_labels[0]), QString("Dia "));
     QVERIFY(!lang_message_file_open());
+  }
+
+  // Alt+R and a letter reaches one item: the offsets and work coordinates keep their letters K, L and W, the
+  // fast run and the check sub-menus take others.
+  void everyRunMenuItemHasItsOwnMnemonicInBothLanguages() {
+    auto mnemonic = [](const QAction* a) {
+      const QString t = a->text();
+      const int at = t.indexOf('&');
+      return at < 0 ? QChar() : t.at(at + 1).toUpper();
+    };
+    for (const bool english : {false, true}) {
+      if (english) open_english_message_file();
+      QMainWindow w;
+      menu_build(w.menuBar());
+      lang_apply_to_menus();
+      QCOMPARE(mnemonic(menu_action(32841)), QChar('K'));
+      QCOMPARE(mnemonic(menu_action(32842)), QChar('L'));
+      QCOMPARE(mnemonic(menu_action(32884)), QChar('W'));
+      QMap<QChar, QString> seen;
+      for (const QAction* a : menu_top(2)->actions()) {
+        if (a->isSeparator()) continue;
+        const QChar m = mnemonic(a);
+        QVERIFY2(m != QChar(), qPrintable(a->text()));
+        QVERIFY2(!seen.contains(m), qPrintable(seen.value(m) + " / " + a->text()));
+        seen.insert(m, a->text());
+      }
+    }
   }
 
   void withoutMessageFileTheMenuStaysJapanese() {

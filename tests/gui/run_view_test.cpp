@@ -9,11 +9,13 @@
 #include "common/tool_tables.h"
 #include "display/display_grid.h"
 #include "display/display_setup.h"
+#include "display/panels.h"
 #include "display/render.h"
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "shell/batch/cmdline.h"
 #include "shell/window/main_window.h"
+#include "shell/window/view_overlays.h"
 #include "shell/app/program_state.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_ui_hooks.h"
@@ -125,6 +127,26 @@ class RunViewTest : public QObject {
     QVERIFY(!g_run.message.empty());
     QCOMPARE(text, QString::fromStdString(g_run.message));
     QCOMPARE(title, QString::fromStdString(g_nc_state.in.nc_path));
+  }
+
+  void aRunOfAnyModeEndsWithItsLastBlockOnTheStatusLine_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("real") << int(kCmdRunReal);
+    QTest::newRow("result F5") << int(kCmdRunResult);
+    QTest::newRow("fast skip") << int(kCmdRunFastSkip);
+    QTest::newRow("fast result F7") << int(kCmdRunFastResult);
+  }
+  void aRunOfAnyModeEndsWithItsLastBlockOnTheStatusLine() {
+    QFETCH(int, command);
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    view_overlays_install(&w);
+    // An NC line search shown before the run.
+    g_panel_state.status_mode = kStatusSearchHit;
+    g_panel_state.search_text = "G01X99.";
+    g_panel_state.search_line = 7;
+    run("G90G00X10.Y10.Z5.\nG01Z-1.F300\nX30.\nG00Z5.\nM30\n", command);
+    QCOMPARE(g_panel_state.status_mode, int(kStatusRunning));
   }
 
   void cleanup() {

@@ -1,3 +1,6 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -23,6 +26,7 @@
 #include "nc/nc_state.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/actions/stroke_nc.h"
+#include "shell/app/view_hooks.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/run/run_controller.h"
 #include "shell/app/program_state.h"
@@ -34,7 +38,10 @@
 #include "shell/window/ui_services.h"
 #include "shell/window/view_input.h"
 #include "shell/window/view_keys.h"
+#include "support/test_support.h"
+#include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
+#include "workpiece/work_setup.h"
 
 // The view's mouse, wheel and keys driven by synthetic Qt events on a shown window.
 class ViewInputTest : public QObject {
@@ -75,6 +82,16 @@ class ViewInputTest : public QObject {
     view_fit_to_window();
     view_set_display_step(0);
     view_project_grid();
+  }
+
+  // A shown dialog (not a mere label window) with a label that reads the text.
+  static bool basis_note_showing(const char* text) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+      for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().contains(QString::fromUtf8(text))) return true;
+    }
+    return false;
   }
 
   QPoint cell_point(int ix, int iy) const {
@@ -353,6 +370,25 @@ class ViewInputTest : public QObject {
     for (int i = 0; i < g_work_grid.cells; ++i) QCOMPARE(g_work_grid.z[i], before[i]);
   }
 
+  // Alt with a letter is the menu bar's: a mnemonic the menus lack must not act as the bare view key.
+  void altKeysAreNotViewKeys() {
+    make_work(
+        11, 11, 1.0, [](int ix, int iy) { return 10.0f + 0.01f * (ix + iy); }, 30.0f);
+    work_undo_save();
+    g_work_grid.z[g_work_grid.index(5, 5)] = 2.0f;  // the cut since the undo copy
+    std::vector<float> before(g_work_grid.z, g_work_grid.z + g_work_grid.cells);
+    const float azimuth = g_view_state.azimuth, tilt = g_view_state.tilt;
+    for (const int k : {int(Qt::Key_C), int(Qt::Key_D), int(Qt::Key_U), int(Qt::Key_5), int(Qt::Key_H)})
+      key(k, Qt::AltModifier);
+    for (int i = 0; i < g_work_grid.cells; ++i) QCOMPARE(g_work_grid.z[i], before[i]);
+    QCOMPARE(g_view_state.azimuth, azimuth);
+    QCOMPARE(g_view_state.tilt, tilt);
+    QCOMPARE(g_settings.mesh_mode, 0);
+    // The bare key still swaps with the undo copy.
+    key(Qt::Key_C);
+    QVERIFY(g_work_grid.z[g_work_grid.index(5, 5)] != 2.0f);
+  }
+
   void rightButtonShowsTheOriginNoteOrTheHandToolMenu() {
     make_work(
         11, 11, 1.0, [](int ix, int) { return 10.0f + 0.1f * ix; }, 45.0f);
@@ -362,10 +398,15 @@ class ViewInputTest : public QObject {
       return int(kCmdMouseMeasure);
     };
     g_path_overlay.work_origin = {250, 300};
+    g_nc_state.work_origin[0] = 12.5;
     send_mouse(QEvent::MouseButtonPress, QPoint(255, 310), Qt::RightButton, Qt::RightButton);
     QCOMPARE(g_mouse_input.origin_note_shown, 1);
+    // The note is the control basis dialog, with the work origin in machine coordinates.
+    QVERIFY(basis_note_showing("12.500"));
     send_mouse(QEvent::MouseButtonRelease, QPoint(255, 310), Qt::RightButton, Qt::NoButton);
     QCOMPARE(g_mouse_input.origin_note_shown, 0);
+    QVERIFY(!basis_note_showing("12.500"));
+    g_nc_state.work_origin[0] = 0.0;
     QCOMPARE(menus, 0);
     send_mouse(QEvent::MouseButtonPress, QPoint(400, 200), Qt::RightButton, Qt::RightButton);
     QCOMPARE(menus, 1);
@@ -461,6 +502,44 @@ class ViewInputTest : public QObject {
     QVERIFY(!g_nc_selection.drop_with_work);
     QVERIFY(!g_nc_selection.drop_pending);
     std::remove(nc.c_str());
+  }
+
+  // The menu's own definition-file command takes a dropped file without its open dialog, for each kind.
+  void droppedDefinitionFilesAreReadWithoutAskingForThem() {
+    FakeUiServices fake;
+    ui_services_set(&fake);
+    shell_install_view_hooks();  // the menu's command families, registered afresh
+    command_dispatch_reset();
+    main_command(0);
+    const auto examples = test_support::source_dir() / "examples";
+    const struct {
+      const char* file;
+      const std::string* path;
+    } cases[] = {{"atc.ttl", &g_settings.ttl_path},
+                 {"zidid.ctl", &g_settings.ctl_path},
+                 {"vozev.mtl", &g_settings.mtl_path}};
+    for (const auto& c : cases) {
+      const std::string dropped = (examples / c.file).string();
+      drop_files_handle({dropped}, false);
+      QVERIFY2(fake.file_dialogs.empty(), c.file);
+      QCOMPARE(*c.path, dropped);
+      QCOMPARE(g_drop_pending, 0);
+    }
+    ui_services_set(nullptr);
+    QCOMPARE(g_controller.path, (examples / "zidid.ctl").string());
+  }
+
+  // Ctrl with a workpiece model: the dropped model becomes the basic model and its name is kept.
+  void aDroppedBasicModelKeepsItsName() {
+    make_work(11, 11, 1.0, [](int ix, int iy) { return 10.0f + 0.01f * (ix + iy); });
+    test_support::TempDir dir;
+    const std::string model = (dir.path() / "basic.dmf").string();
+    QCOMPARE(dmf_write(model, 1), 1);
+    g_work_file.basic_model_path = "/old/basic.dmf";
+    drop_files_handle({model}, true);
+    QVERIFY(g_work_grid.basic_z);
+    QCOMPARE(g_work_file.basic_model_path, model);
+    QVERIFY(!g_work_file.drop_pending);
   }
 
   void dropEdgeCases() {

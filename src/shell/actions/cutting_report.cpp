@@ -510,10 +510,10 @@ bool out_verify_report(bool no_open) {
   return true;
 }
 
-void report_command(bool no_open) {
+bool report_command(bool no_open) {
   NcState& nc = g_nc_state;
   const std::string path = g_nc_selection.path;
-  if (path.empty()) return;
+  if (path.empty()) return true;
   double point[3], origin[3];
   std::copy(nc.control_point, nc.control_point + 3, point);
   std::copy(nc.work_origin, nc.work_origin + 3, origin);
@@ -522,7 +522,7 @@ void report_command(bool no_open) {
   std::copy(origin, origin + 3, nc.work_origin);
   if (alarm < 0) {
     ui_message(ui_text("The NC data does not exist.", "NCデータが存在しません。"), path);
-    return;
+    return true;
   }
   if (alarm != 0) {
     EndMessageContext m;
@@ -543,7 +543,7 @@ void report_command(bool no_open) {
       m.logging = false;
       ui_message(alarm_message(code, m), path);
     }
-    return;
+    return true;
   }
-  out_verify_report(no_open);
+  return out_verify_report(no_open);
 }

@@ -44,5 +44,5 @@ std::string report_file_name(int naming_mode, const std::string& nc_path, const 
 bool out_verify_report(bool no_open);
 
 // The report command: the data check of the selected program, then the report; an NC alarm of the check
-// is shown (or logged) and no report is written.
-void report_command(bool no_open);
+// is shown (or logged) and no report is written. False only when the report could not be written.
+bool report_command(bool no_open);

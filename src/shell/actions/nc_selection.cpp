@@ -18,6 +18,7 @@
 #include "shell/batch/batch_status.h"
 #include "shell/window/panel_refresh.h"
 #include "shell/batch/cmdline.h"
+#include "shell/commands/command_dispatch.h"
 #include "shell/actions/file_lookup.h"
 #include "shell/run/run_reports.h"
 #include "shell/window/ui_notify.h"
@@ -76,6 +77,11 @@ void missing_program(const std::string& name) {
     log_close();
     if (g_nc_selection_host.close_program) g_nc_selection_host.close_program();
   }
+}
+
+// "SELECT OPEN": the selected program goes to the external editor as the edit command does.
+void open_in_editor_if_asked() {
+  if (g_settings.select_open == 1 && !g_no_display) main_command_post(kCmdNcEdit);
 }
 
 }  // namespace
@@ -183,7 +189,10 @@ int nc_select_command(int command, NcNameSource source) {
   const bool work_named = g_batch.work_requested ||
                           (!g_batch.work_file.empty() && !sel.command_line_work_dropped) ||
                           g_batch.box_given || sel.drop_with_work;
-  if (work_named && source != NcNameSource::dialog) return 1;
+  if (work_named && source != NcNameSource::dialog) {
+    open_in_editor_if_asked();
+    return 1;
+  }
   const bool have_work = g_work_grid.allocated && g_work_grid.work_state != 0;
   bool define = false;
   if (source == NcNameSource::command_line && batch_run_beyond_select(g_batch.run_mode)) {
@@ -208,6 +217,8 @@ int nc_select_command(int command, NcNameSource source) {
     sel.command_line_work_dropped = true;
     define = ui_ask(ui_text("Do you update the work?", "被切削材を更新してよいですね？"), sel.path);
   }
-  if (define) nc_define_optimum_workpiece();
+  // A workpiece that could not be defined ends the command before the editor.
+  if (define && !nc_define_optimum_workpiece()) return 1;
+  open_in_editor_if_asked();
   return 1;
 }

@@ -166,6 +166,30 @@ void remember_folder(const std::string& path) {
   if (!dir.empty()) g_settings.dmf_dir = dir;
 }
 
+// The messages of a DMF load that failed, the view emptied; true when it succeeded.
+bool dmf_loaded(DmfStatus s, const std::string& path) {
+  switch (s) {
+    case DmfStatus::ok:
+      return true;
+    case DmfStatus::no_memory:
+      memory_over(path);
+      return false;
+    case DmfStatus::cannot_open:
+      load_failed(path, tr("The Work data does not exist.", "被切削材データが存在しません"), path);
+      break;
+    case DmfStatus::aborted:
+      break;
+    case DmfStatus::no_compression:
+      load_failed(path, "Please run on Windows 8 or later.", "Compressed DMF?");
+      break;
+    default:
+      load_failed(path, "Broken Data?", "Warning");
+      break;
+  }
+  clear_view();
+  return false;
+}
+
 // Loads the DMF or DMFZ file (format 1) into the grid. False when the command ends.
 bool load_dmf(const std::string& path) {
   if (dmf_is_compressed(path) && !dmfz_available()) {
@@ -184,28 +208,7 @@ bool load_dmf(const std::string& path) {
     wait_cursor(true);
     s = g_work_file.swing ? dmf_load_rotated(file) : dmf_load_into_grid(file);
   }
-  switch (s) {
-    case DmfStatus::ok:
-      break;
-    case DmfStatus::no_memory:
-      memory_over(path);
-      return false;
-    case DmfStatus::cannot_open:
-      load_failed(path, tr("The Work data does not exist.", "被切削材データが存在しません"), path);
-      clear_view();
-      return false;
-    case DmfStatus::aborted:
-      clear_view();
-      return false;
-    case DmfStatus::no_compression:
-      load_failed(path, "Please run on Windows 8 or later.", "Compressed DMF?");
-      clear_view();
-      return false;
-    default:
-      load_failed(path, "Broken Data?", "Warning");
-      clear_view();
-      return false;
-  }
+  if (!dmf_loaded(s, path)) return false;
   select_tool_for_pitch();
   work_after_load();
   if (g_work_file.swing) {
@@ -326,6 +329,13 @@ bool load_plugin(int slot, const std::string& path, int* point_mode, double poin
   g.work_max[2] = g.box_max[2] = top;
   g.work_state = varied ? 2 : 1;
   work_after_load();
+  if (g_work_file.swing) {
+    // Turned as a DMF file of the same grid is turned by the swing load.
+    if (!dmf_loaded(dmf_rotate_grid(), path)) return false;
+    work_after_load();
+    work_clear_line_numbers();
+    work_clear_attributes();
+  }
   g_pitch_settings.pitch_setting = g.pitch;
   *point_mode = size.point_mode;
   std::copy(size.point, size.point + 3, point);
@@ -650,6 +660,7 @@ int work_cmd_basic_model(bool from_drop) {
     if (!chosen) return 0;
     st.basic_model_path = name;
   }
+  st.drop_pending = false;  // the dropped name is taken
   st.fixed_basic_model = false;
   if (st.basic_model_path.empty() || g_work_grid.work_state == 0) return 0;
   wait_cursor(true);

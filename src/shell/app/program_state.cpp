@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/hand_tools.h"
 #include "display/stroke_points.h"
@@ -84,6 +85,7 @@ void reset_program_state() {
   g_drop_host = DropHost{};
   g_render_options = RenderOptions{};
   g_display_grid = DisplayGrid{};
+  g_difference_display = DifferenceDisplay{};
 
   run_reset();
   run_draw_reset();

@@ -18,6 +18,7 @@
 #include "shell/actions/work_offset_command.h"
 #include "shell/plugins/plugin_commands.h"
 #include "shell/plugins/plugin_host.h"
+#include "shell/plugins/plugin_sim_run.h"
 
 BatchHost g_batch_host;
 
@@ -78,9 +79,10 @@ int run_edit_operation() {
 
 int run_command_for(BatchRunMode mode) {
   BatchRequest& b = g_batch;
-  // The "f" suffix asks for the fast run of skip cutting and of the result runs; the plug-in variant runs as
-  // the normal run of its mode.
+  // The "f" suffix asks for the fast run of skip cutting and of the result runs, "s" (slot 1 to 3) for the
+  // simulator plug-in run in place of the result run.
   const bool fast = b.fast != 0;
+  const int sim_slot = b.sim_slot;
   b.fast = 0;
   b.sim_slot = 0;
   switch (mode) {
@@ -91,8 +93,21 @@ int run_command_for(BatchRunMode mode) {
     case BatchRunMode::logged_optimize:
       return kCmdRunOptimize;
     default:
-      return fast ? kCmdRunFastResult : kCmdRunResult;
+      if (fast) return kCmdRunFastResult;
+      return sim_slot >= 1 && sim_slot <= 3 ? kCmdSimulatorBase + sim_slot : kCmdRunResult;
   }
+}
+
+// The run of the command with the request; true when a run was set up. A simulator the command line names
+// that is not loaded fails the batch: nothing was cut.
+bool batch_run_command(int id, const RunRequest& request) {
+  if (id < kCmdSimulatorFirst || id > kCmdSimulatorLast) return run_command(id, request);
+  const int slot = id - kCmdSimulatorFirst;
+  if (plugin_slot_loaded(kPluginSimulator, slot)) return plugin_sim_run(slot, request);
+  batch_failed(BatchFailure::operation, request.nc_path,
+               ui_text("The simulator plug-in named by the command line is not loaded; nothing was cut.",
+                       "コマンドラインで指定したシミュレーションプラグインがありません。切削していません。"));
+  return false;
 }
 
 // What the command line asks of its run.
@@ -134,8 +149,9 @@ void batch_difference() {
 // closed; none after an NC alarm.
 void batch_report(int mode) {
   BatchRequest& b = g_batch;
-  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0)
-    report_command(mode >= 5 || b.keep_results_closed);
+  if (b.report_mode > 0 && b.report_after_run && g_nc_state.alarm <= 0 &&
+      !report_command(mode >= 5 || b.keep_results_closed))
+    batch_mark_failed(BatchFailure::output);
   b.report_after_run = 0;
   b.report_mode = 0;
 }
@@ -203,8 +219,9 @@ void batch_run() {
   b.work_requested = 0;
   b.nc_requested = 0;
   if (b.report_mode > 0 && !b.report_after_run) {
-    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty())
-      report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed);
+    if (g_nc_state.alarm <= 0 && !g_nc_selection.path.empty() &&
+        !report_command(static_cast<int>(mode) >= 5 || b.report_mode >= 5 || b.keep_results_closed))
+      batch_mark_failed(BatchFailure::output);
     if (!batch_run_beyond_select(mode) && b.report_mode >= 5) return close_program();
     if (static_cast<int>(mode) >= 5 && g_nc_state.alarm > 0) return close_program();
     b.report_mode = 0;
@@ -216,7 +233,7 @@ void batch_run() {
       // Without display no activation shows the watch's messages: a missing definition file is logged.
       if (g_no_display) def_watch_log_missing(g_settings.log_dir);
       // The run takes the logging request: what follows (the save) no longer logs as the run did.
-      const bool started = run_command(run_command_for(mode), request);
+      const bool started = batch_run_command(run_command_for(mode), request);
       // A run that waits for an outside program goes on from the event loop; the batch goes on after it.
       if (run_active() && g_batch_host.wait_run_end) g_batch_host.wait_run_end();
       if (started && request.log) b.run_mode = BatchRunMode::none;

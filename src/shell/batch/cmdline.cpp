@@ -523,7 +523,9 @@ class Parser {
           b.no_display = 1;
           return;
         }
-        if (k == 'V' && up(at(i_ + 2)) == 'M' && up(at(i_ + 3)) == 'O' && up(at(i_ + 4)) == 'D') {
+        // /XMVMOD is an option only while a modifier plug-in is loaded; otherwise it is an unknown /XM form.
+        if (k == 'V' && up(at(i_ + 2)) == 'M' && up(at(i_ + 3)) == 'O' && up(at(i_ + 4)) == 'D' &&
+            modifier_loaded()) {
           i_ += 5;
           int library = 0;
           if (at(i_) >= '1' && at(i_) <= '3') library = at(i_++) - '0';
@@ -599,6 +601,14 @@ class Parser {
     b.difference_requested = 1;
     b.no_display = 1;
     end_unless_blank();
+  }
+
+  // Whether any workpiece-modifier plug-in library was accepted.
+  static bool modifier_loaded() {
+    if (!g_cmdline_plugins.modifier_slot) return false;
+    for (int library = 0; library <= 3; ++library)
+      if (g_cmdline_plugins.modifier_slot(library) != 0) return true;
+    return false;
   }
 
   void skip_token() {

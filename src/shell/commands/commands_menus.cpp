@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/view_setup.h"
 #include "nc/nc_state.h"
@@ -25,6 +26,7 @@
 #include "shell/dialogs/models/display_settings_dialogs.h"
 #include "shell/dialogs/models/offset_dialogs.h"
 #include "shell/dialogs/models/version_dialog.h"
+#include "shell/window/drop_files.h"
 #include "shell/window/menus.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
@@ -151,7 +153,7 @@ void register_display() {
   command_register(kCmdDifferenceConstant, [](int, std::intptr_t) {
     if (g_settings.difference_always == 1) return;
     g_settings.difference_always = 1;
-    redraw_work();
+    if (g_difference_display.state > 0) redraw_work();  // the chosen gaps are kept from now on
   });
   command_register(kCmdToolDisplay, [](int, std::intptr_t) {
     if (!g_menu_command_hooks.send_key)
@@ -217,21 +219,27 @@ void register_memories_and_outputs() {
 
 bool definition_file_command(int id) {
   Settings& s = g_settings;
-  const bool dropped = g_definition_drop_pending;
+  // A drop leaves its name in the request's field of the kind.
+  const bool from_drop = g_drop_pending != 0;
+  const bool dropped = g_definition_drop_pending || from_drop;
   int kind = kFileDialogTtl;
   std::string* folder = &s.ttl_dir;
   std::string* path = &s.ttl_path;
+  const std::string* dropped_name = &g_batch.tool_file;
   if (id == kCmdControllerFile) {
     kind = kFileDialogCtl;
     folder = &s.ctl_dir;
     path = &s.ctl_path;
+    dropped_name = &g_batch.controller_file;
   } else if (id == kCmdMachineFile) {
     kind = kFileDialogMtl;
     folder = &s.mtl_dir;
     path = &s.mtl_path;
+    dropped_name = &g_batch.machine_file;
   }
   if (dropped) {
     call(g_work_file_host.raise_window);
+    if (from_drop) *path = *dropped_name;
   } else {
     std::string chosen;
     if (!dlg_open_definition_file(kind, g_english != 0, folder, &chosen)) return false;

@@ -24,7 +24,9 @@
 #include "shell/run/run_controller.h"
 #include "shell/run/run_reports.h"
 #include "shell/run/run_stepping.h"
+#include "shell/window/panel_refresh.h"
 #include "shell/window/ui_notify.h"
+#include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -177,19 +179,22 @@ void redraw_all() {
   if (g_run_ui.draw_full && !g_no_display) g_run_ui.draw_full();
 }
 
+// The end message of a simulator's end code or of an NC alarm, logged in a logging run; a code without a
+// text of its own shows the generic failure.
 void message(int end_code) {
-  EndMessageContext c;
-  c.english = g_english != 0;
-  c.start_code = std::string(1, g_controller.eor == ' ' ? '%' : g_controller.eor);
-  c.column = g_nc_state.in.alarm_column;
-  c.character = g_nc_state.in.alarm_char;
-  c.nc_line = g_nc_state.motion.line;
-  std::string text = alarm_message(end_code, c);
-  if (text.empty())
-    text = ui_text("The simulator plug-in ended the run with an error.",
-                   "シミュレーションプラグインがエラーで終了しました。");
-  g_run.message = text;
-  if (g_run_ui.message) g_run_ui.message(text, g_nc_state.in.nc_path);
+  run_report_end(end_code, true,
+                 ui_text("The simulator plug-in ended the run with an error.",
+                         "シミュレーションプラグインがエラーで終了しました。"));
+}
+
+// Where the run failed: the contact record holds the current pocket and control point (radii and heights 0),
+// for the key that swaps the control point with it.
+void record_contact() {
+  ContactRecord& c = g_cut_result.contact;
+  c = ContactRecord{};
+  c.tool_pocket = g_current_tool.pocket;
+  c.min_radius = 0;
+  std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, c.position);
 }
 
 // A tool word of the block, by the machine's tool changer; the simulator gets the new tool.
@@ -209,7 +214,7 @@ void block_loop(SimRun& run) {
   NcState& nc = g_nc_state;
   for (;;) {
     if (abort_requested()) {
-      g_run.abort = 1;
+      run_raise_abort();
       return;
     }
     nc_next_motion();
@@ -236,6 +241,8 @@ void block_loop(SimRun& run) {
         }
       }
       if (moves && nc.alarm > 0) return;
+      // With PATH(RESULT) on the motion's path is drawn (the hook decides by the run mode).
+      if (moves && g_run_ui.draw_path && !g_no_display) g_run_ui.draw_path();
       if (moves && !send_motion(run)) return;
     }
     if (nc.in.end_state >= 2) return;
@@ -252,22 +259,31 @@ bool plugin_sim_motion_whole(int type, const double delta[3], bool normal_z, boo
   return false;
 }
 
-void plugin_sim_run(int slot) {
+bool plugin_sim_run(int slot, const RunRequest& request) {
   WorkGrid& g = g_work_grid;
   NcState& nc = g_nc_state;
   RunState& r = g_run;
-  if (!g.allocated || g.work_state == 0 || !g.z || !plugin_slot_loaded(kPluginSimulator, slot)) return;
-  if (run_active() || nc.in.nc_path.empty()) return;
+  if (!g.allocated || g.work_state == 0 || !g.z || !plugin_slot_loaded(kPluginSimulator, slot)) return false;
+  if (run_active() || nc.in.nc_path.empty()) return false;
   SimRun run;
   run.slot = &g_plugins.family[kPluginSimulator][slot];
   const PluginSlot& s = *run.slot;
   auto getwork = s.entry<MvSimGetWorkFn>(kSimGetWork);
-  if (!getwork || !s.entry<MvSimCutWorkFn>(kSimCutWork)) return;
-  r.mode = RunMode::result;
+  if (!getwork || !s.entry<MvSimCutWorkFn>(kSimCutWork)) return false;
+  const std::string path = request.nc_path.empty() ? nc.in.nc_path : request.nc_path;
+  r.request = request;
   r.abort = 0;
+  r.end_code = 0;
+  r.contact_class = 0;
+  r.last_step = StepFacts{};
+  r.last_step_interference = 0;
   r.message.clear();
-  r.logging = 0;
-  auto end_command = [&r] { r.mode = RunMode::idle; };
+  run_log_begin(request, path);
+  r.mode = RunMode::result;
+  auto end_command = [&r] {
+    r.mode = RunMode::idle;
+    return true;
+  };
   if (auto fn = s.entry<MvSimParameterFn>(kSimParameter)) {
     int32_t ok = 1;
     fn(&ok);
@@ -310,9 +326,10 @@ void plugin_sim_run(int slot) {
   std::copy(nc.control_point, nc.control_point + 3, r.start_point);
   std::copy(nc.work_origin, nc.work_origin + 3, r.start_work_origin);
   if (g_run_ui.menus) g_run_ui.menus(true);
-  const bool opened = nc_open_program(nc.in.nc_path);
+  const bool opened = nc_open_program(path);
   if (opened) block_loop(run);
 
+  // The end: the simulator's own end, the workpiece's state, then as the run ends.
   if (sim_end) sim_end();
   nc_close_program();
   for (std::int32_t i = 0; i < g.cells; ++i) {
@@ -321,12 +338,20 @@ void plugin_sim_run(int slot) {
       break;
     }
   }
+  panel_refresh(kPanelStops);
+  if (g_run_ui.nc_pane) g_run_ui.nc_pane(nc.in.display_line, run_current_block().text);
   if (opened && !nc.started && nc.alarm == 0 && !run.stopped && !r.abort) nc.alarm = kNcAlarmNoStartCode;
-  const bool failed = !opened || run.end_code != 0 || nc.alarm > 0 || r.abort;
-  if (failed) {
+  const bool failed = run.end_code != 0 || nc.alarm > 0;
+  if (failed)
+    record_contact();
+  else
+    g_cut_result.contact.tool_pocket = -1;
+  if (failed || r.abort) {
+    if (r.abort) std::copy(nc.control_point, nc.control_point + 3, r.alternate_point);
     std::copy(r.start_point, r.start_point + 3, nc.control_point);
     std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
   }
+  if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   r.mode = RunMode::idle;
   nc.run_mode = RunMode::idle;
   r.cut_state = kCutQuiet;
@@ -334,16 +359,20 @@ void plugin_sim_run(int slot) {
   if (g_run_ui.menus) g_run_ui.menus(false);
   r.end_code = nc.alarm > 0 ? 100 + nc.alarm : run.end_code;
   if (!opened) {
-    g_run.message = ui_text("The NC data does not exist.", "NCデータが存在しません。");
-    if (g_run_ui.message) g_run_ui.message(g_run.message, nc.in.nc_path);
+    run_report_missing_program();
   } else if (nc.alarm > 0) {
     if (g_settings.sound && g_run_ui.sound) g_run_ui.sound("SystemHand", 0);
     message(100 + nc.alarm);
   } else if (run.end_code > 0) {
     message(run.end_code);
+  } else {
+    run_report_end(kEndNormal, false);
   }
   r.abort = 0;
+  // The position cells show where the tool now stands (the start again after a failure).
+  panel_refresh(kPanelAxes);
   if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   redraw_all();
   if (g_run_ui.title) g_run_ui.title();
+  return true;
 }

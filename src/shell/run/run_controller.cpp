@@ -64,8 +64,10 @@ BlockRef run_current_block() {
 
 namespace {
 
-void update_nc_pane() {
-  if (g_run_ui.nc_pane && run_mode_follows_steps(g_run.mode)) {
+// Only the runs that follow their steps show every block; at its end every run shows its last block, so the
+// status line shows nothing from before the run (an NC line search hit).
+void update_nc_pane(bool run_ended = false) {
+  if (g_run_ui.nc_pane && (run_ended || run_mode_follows_steps(g_run.mode))) {
     g_run_ui.nc_pane(g_nc_state.in.display_line, current_line_text());
   }
 }
@@ -115,7 +117,7 @@ void write_required_line(bool abort, int end_code) {
   g_req_lengths = ReqLengths{};
 }
 
-void report_message(int end_code) {
+void report_message(int end_code, const std::string& unknown_text) {
   EndMessageContext c;
   c.english = (g_english != 0);
   c.logging = g_run.logging != 0;
@@ -132,10 +134,13 @@ void report_message(int end_code) {
   c.nc_line = alarm_of_a_line ? nc_level_line() : g_nc_state.motion.line;
   if (g_run.logging) {
     g_run.message = alarm_log_text(end_code, c);
+    if (g_run.message.empty() && !unknown_text.empty())
+      g_run.message = "(" + std::to_string(c.nc_line) + ") - " + unknown_text;
     if (!g_run.message.empty()) log_append(g_run.message);
     return;
   }
   g_run.message = alarm_message(end_code, c);
+  if (g_run.message.empty()) g_run.message = unknown_text;
   if (!g_run.message.empty() && g_run_ui.message) g_run_ui.message(g_run.message, g_nc_state.in.nc_path);
 }
 
@@ -188,7 +193,7 @@ void end_sequence() {
   if (nc_close_alarm_list() && !g_no_display && g_run_ui.open_result) g_run_ui.open_result("alarm.txt");
   cut_threads_stop();
   if (g_run_ui.draw_flush && !g_no_display) g_run_ui.draw_flush();
-  update_nc_pane();
+  update_nc_pane(true);
 
   const bool failed = r.last_step_interference || r.abort || nc.alarm > 0 || !nc.started;
   if (failed || run_mode_path_only(r.mode)) {
@@ -220,10 +225,7 @@ void end_sequence() {
     r.mode = RunMode::idle;
     g_run_ui.draw_full();
   }
-  r.message.clear();
-  if (code != kEndNormal && (!run_mode_path_only(mode) || code > 100)) report_message(code);
-  // A logging run ended by the abort key or a signal says so in its entry.
-  if (r.logging && r.abort && r.exit_code_minus_one) log_append(abort_log_text());
+  run_report_end(code, code != kEndNormal && (!run_mode_path_only(mode) || code > 100));
 
   write_required_line(r.abort, code);
   if (r.required_open) {
@@ -307,12 +309,7 @@ bool setup_run(int id, const RunRequest& request) {
   NcState& nc = g_nc_state;
   r.request = request;
   const std::string path = request.nc_path.empty() ? nc.in.nc_path : request.nc_path;
-  if (request.log) {
-    r.logging = log_open(g_settings.log_dir) ? 1 : 0;
-    log_write(path);
-  } else if (!request.exit_status_on_abort) {
-    r.logging = 0;
-  }
+  run_log_begin(request, path);
   r.optimize = 0;
   r.fast = id == kCmdRunFastSkip || id == kCmdRunFastResult;
   g_tool_select_options.run_fast = r.fast != 0;
@@ -593,15 +590,7 @@ bool run_command(int id, const RunRequest& request) {
   if (!setup_run(id, request)) {
     if (g_run.nc_missing) {
       // The NC program cannot be opened: say so and cut nothing.
-      const bool english = (g_english != 0);
-      const std::string text = english ? "The NC data does not exist." : "NCデータが存在しません。";
-      batch_mark_failed(BatchFailure::load);
-      if (g_run.logging) {
-        log_append(" - " + text);
-      } else if (g_run_ui.message) {
-        g_run_ui.message(text, g_nc_state.in.nc_path);
-      }
-      g_run.message = text;
+      run_report_missing_program();
       progress_close();
       cut_threads_stop();
       run_reports_close();
@@ -625,7 +614,9 @@ void run_abort_paused() {
   run_reports_close();
   sound("", -1);
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  const bool synchronised = g_settings.sync_mode == 1;
   run_sync_abort_paused();
+  if (!synchronised) panel_refresh_go_pane("\tESC");
   run_raise_abort();
   end_sequence();
 }
@@ -636,6 +627,7 @@ void run_go() {
   g_comp.radius_alarm_pending = 0;
   if (run_sync_go()) return;
   if (g_run_ui.kill_timer5) g_run_ui.kill_timer5();
+  panel_refresh_go_pane("\tGO");
   run_command(run_continue_command(g_run.mode));
 }
 
@@ -667,10 +659,42 @@ void run_timer5_tick() {
     run_command(run_continue_command(g_run.mode));
     return;
   }
-  if (run_sync_title_frozen()) return;
+  if (run_sync_title_frozen()) {
+    // A synchronised run stands until the stop is lifted; one that waits for an outside program leaves the
+    // pane as it is.
+    if (!g_run.waiting) panel_refresh_go_pane("\tGO");
+    return;
+  }
   g_run.pause_blink ^= 1;
   panel_refresh(kPanelStops);
   if (g_run_ui.title) g_run_ui.title();
+}
+
+void run_log_begin(const RunRequest& request, const std::string& nc_path) {
+  if (request.log) {
+    g_run.logging = log_open(g_settings.log_dir) ? 1 : 0;
+    log_write(nc_path);
+  } else if (!request.exit_status_on_abort) {
+    g_run.logging = 0;
+  }
+}
+
+void run_report_end(int end_code, bool show_message, const std::string& unknown_text) {
+  g_run.message.clear();
+  if (show_message) report_message(end_code, unknown_text);
+  // A logging run ended by the abort key or a signal says so in its entry.
+  if (g_run.logging && g_run.abort && g_run.exit_code_minus_one) log_append(abort_log_text());
+}
+
+void run_report_missing_program() {
+  const std::string text = ui_text("The NC data does not exist.", "NCデータが存在しません。");
+  batch_mark_failed(BatchFailure::load);
+  if (g_run.logging) {
+    log_append(" - " + text);
+  } else if (g_run_ui.message) {
+    g_run_ui.message(text, g_nc_state.in.nc_path);
+  }
+  g_run.message = text;
 }
 
 void run_reset() {

@@ -141,5 +141,14 @@ void run_go();
 // it and the abort key ("ESCAPE KEY") aborts it. True when the key acted.
 bool run_pause_key(int vk);
 
+// Parts of the run's set-up and end that the simulator plug-in run shares:
+// the log entry of a logging request (the NC path opens it; the run's messages go to the log from then on);
+void run_log_begin(const RunRequest& request, const std::string& nc_path);
+// the end message of the code when show_message is set, as a log line in a logging run or in the message box
+// (unknown_text for a code that has no text of its own), and the note of an abort in a logging run's entry;
+void run_report_end(int end_code, bool show_message, const std::string& unknown_text = {});
+// the program that cannot be opened: its message or log line, and the batch fails.
+void run_report_missing_program();
+
 // Back to the start values (tests).
 void run_reset();

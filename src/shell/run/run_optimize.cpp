@@ -6,6 +6,8 @@
 #include "common/tool_tables.h"
 #include "nc/nc_state.h"
 #include "nc/opt_output.h"
+#include "shell/batch/batch_status.h"
+#include "shell/batch/cmdline.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/ui_notify.h"
 #include "shell/window/ui_services.h"
@@ -37,6 +39,14 @@ void report(const std::string& text) {
   }
 }
 
+// The outputs' refusals and failures; an output that could not be written fails a batch run.
+void report_outputs() {
+  if (g_opt_outputs.failed && (g_batch.batch_pending || g_run.logging))
+    batch_mark_failed(BatchFailure::output);
+  report(g_opt_outputs.error);
+  g_opt_outputs.error.clear();
+}
+
 OptStep base_step(const NcMotion& m) {
   const NcState& nc = g_nc_state;
   OptStep s;
@@ -57,8 +67,7 @@ OptStep base_step(const NcMotion& m) {
 
 void run_opt_open(const std::string& nc_path) {
   out_open_files(nc_path, stock_queries(), g_nc_state.control_point, g_current_tool.pocket);
-  report(g_opt_outputs.error);
-  g_opt_outputs.error.clear();
+  report_outputs();
 }
 
 void run_opt_step(const NcMotion& m, const CutStepResult& c, int step, double step_length_mm) {
@@ -117,8 +126,7 @@ void run_opt_close(bool complete, bool open) {
     return;
   }
   out_close_files();
-  report(g_opt_outputs.error);
-  g_opt_outputs.error.clear();
+  report_outputs();
   if (!open) return;
   if (nc_written && !g_opt_outputs.nc_path.empty() && g_settings.opt_nc == 2)
     ui_services().open_default(nc, nullptr);

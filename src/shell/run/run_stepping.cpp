@@ -24,6 +24,9 @@ namespace {
 // step length grows instead, so that the run still ends.
 constexpr double kMaxStepsPerMotion = 50'000'000.0;
 
+// Steps handed to the cutting engine at once (it may take fewer).
+constexpr int kBatchSteps = 2048;
+
 // Motions with more steps than this that may reach the grid get the finer height test of CutReach.
 constexpr double kTileTestSteps = 1'000'000.0;
 
@@ -391,10 +394,11 @@ int run_cut_motion() {
     }
     return known_reach;
   };
-  for (int i = 1; i <= n; ++i) {
-    // A step that examines no cell, followed by another such step, has no effect that the later one does
-    // not repeat: it is passed over. The first and the last step of a motion are always cut.
-    if (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
+  // From step i on, the next step to cut: a step that examines no cell, followed by another such step, has
+  // no effect that the later one does not repeat and is passed over (point: the control point, moved to the
+  // end of the steps passed over). The first and the last step of a motion are always cut.
+  auto next_cut = [&](int i, double point[3]) {
+    while (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
       int next = i + 1;
       if (i < first) {
         // first counts steps at the move pitch and may lie far beyond the steps of this motion.
@@ -403,10 +407,21 @@ int run_cut_motion() {
         next = n;
       }
       next = std::max(next, i + 1);
-      step_point(next - 1, nc.control_point);
-      i = next - 1;
-      continue;
+      step_point(next - 1, point);
+      i = next;
     }
+    return i;
+  };
+  // With worker threads, and where nothing is drawn during the motion, the steps are cut in batches ahead
+  // of their checks; a check or an abort that ends the motion puts the workpiece back after its step.
+  bool batch = !r.fast && !r.optimize && (g_no_display || r.mode == RunMode::result) &&
+               cut_motion_steps_apply(r.grid, cm);
+  static std::vector<CutStepPoints> batch_steps;
+  int batch_at = 0, batch_count = 0;
+  auto end_motion = [&]() {
+    if (batch && batch_at < batch_count) cut_motion_rewind(batch_at - 1);
+  };
+  for (int i = next_cut(1, nc.control_point); i <= n; i = next_cut(i + 1, nc.control_point)) {
     double start[3];
     if (i == 1) {
       std::copy(from, from + 3, start);
@@ -415,13 +430,39 @@ int run_cut_motion() {
     }
     double p[3];
     step_point(i, p);
+    const CutStepDelta delta{r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+                             p[tool_axis] - start[tool_axis]};
+    if (batch && batch_at == batch_count) {
+      // The next steps to cut, as this loop will come to them.
+      batch_steps.clear();
+      double s[3], e[3];
+      std::copy(start, start + 3, s);
+      std::copy(p, p + 3, e);
+      for (int j = i, k = 0;; ++k) {
+        CutStepPoints& b = batch_steps.emplace_back();
+        std::copy(s, s + 3, b.prev);
+        std::copy(e, e + 3, b.point);
+        b.delta = {r.mode, r.mode == RunMode::result ? 0 : j, e[a0] - s[a0], e[a1] - s[a1],
+                   e[tool_axis] - s[tool_axis]};
+        if (k + 1 >= kBatchSteps) break;
+        std::copy(e, e + 3, s);
+        j = next_cut(j + 1, s);
+        if (j > n) break;
+        step_point(j, e);
+      }
+      batch_count = cut_motion_steps(r.grid, cm, batch_steps.data(), static_cast<int>(batch_steps.size()));
+      batch_at = 0;
+      batch = batch_count > 0;
+    }
     std::copy(p, p + 3, nc.control_point);
     std::copy(start, start + 3, cm.prev_point);
     std::copy(p, p + 3, cm.control_point);
     if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
-    cut_step(r.grid, cm,
-             {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
-              p[tool_axis] - start[tool_axis]});
+    if (batch) {
+      cut_motion_take(batch_at++);
+    } else {
+      cut_step(r.grid, cm, delta);
+    }
     const StepDecision d = run_classify_step(step_input(m, kind, step_length));
     if (r.optimize) run_opt_step(m, g_cut_result, i, step_length);
     apply_step(d, m);
@@ -434,11 +475,15 @@ int run_cut_motion() {
     }
     if (d.interference) alarm_record_pauses(d.pauses);
     if (d.outcome == StepOutcome::stop) {
+      end_motion();
       r.last_step_interference = 1;
       return 1;
     }
     if (run_key_down(g_settings.escape_key)) run_raise_abort();
-    if (r.abort) return 1;
+    if (r.abort) {
+      end_motion();
+      return 1;
+    }
   }
   r.last_step_interference = 0;
   return 0;

@@ -112,19 +112,51 @@ QMenuBar* MainWindow::main_menu_bar() {
   return menuBar();
 }
 
+namespace {
+
+// The largest pixel size whose line (ascent + descent) is at most the height: a font height in pixels is the
+// height of the character cell, internal leading included, so that the text fits the 15-pixel panel cells.
+int pixel_size_for_line(QFont font, int height) {
+  int size = height;
+  for (; size > 1; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).height() <= height) break;
+  }
+  return size;
+}
+
+// The labels that fill their cells the most, with the room inside the cell's borders: the work-offset
+// button, the pitch cell and a parameter row of the tool window.
+struct WidestLabel {
+  const char* text;
+  int room;
+};
+constexpr WidestLabel kWidestLabels[] = {
+    {"Workpiece", 65 - 4}, {"Pitch:0.000", 70 - 4}, {"Dia =100.00", 80 - 4}};
+
+bool labels_fit(QFont font, int size) {
+  font.setPixelSize(size);
+  const QFontMetrics m(font);
+  for (const WidestLabel& l : kWidestLabels)
+    if (m.horizontalAdvance(QString::fromLatin1(l.text)) > l.room) return false;
+  return true;
+}
+
+}  // namespace
+
 void MainWindow::make_status_font(int height) {
   QFont font = QGuiApplication::font();
-  if (height > 0) {
-    font.setPixelSize(height);
-  } else {
+  if (height <= 0) {
     height = 13;
-    font.setPixelSize(height);
-    // Internal leading: the part of the line height above the character cell.
-    const int leading = QFontMetrics(font).height() - height;
-    if (leading > 0) {
-      height += leading / 2;
-      font.setPixelSize(height);
-    }
+    // Internal leading: the part of the character cell above the characters.
+    const int leading = height - pixel_size_for_line(font, height);
+    if (leading > 0) height += leading / 2;
+    // A wide face is made smaller until the panel's labels fit their cells.
+    int size = pixel_size_for_line(font, height);
+    while (size > 8 && !labels_fit(font, size)) --size;
+    font.setPixelSize(size);
+  } else {
+    font.setPixelSize(pixel_size_for_line(font, height));
   }
   status_font_ = font;
   status_font_height_ = height;

@@ -75,7 +75,7 @@ Note g_note;
 
 }  // namespace
 
-void control_basis_note_show(const double origin[3]) {
+void control_basis_note_show(const double origin[3], int x, int y) {
   control_basis_note_close();
   const DialogTemplate* t = dialog_template(kControlBasisTemplate);
   if (!t || !g_main_window || g_main_window->no_display()) return;
@@ -83,7 +83,10 @@ void control_basis_note_show(const double origin[3]) {
   g_note.dialog = std::make_unique<QtDialog>(*t, *g_note.logic, g_main_window);
   g_note.dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
   g_note.dialog->setModal(false);
+  // Shown under the held button without taking the activation from the main window.
+  g_note.dialog->setAttribute(Qt::WA_ShowWithoutActivating);
   g_note.dialog->start(g_english != 0);
+  g_note.dialog->move(x, y);
   g_note.dialog->show();
 }
 

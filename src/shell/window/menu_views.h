@@ -7,6 +7,7 @@ class MainWindow;
 void menu_views_install(MainWindow* window);
 
 // The control basis note over the main window (modeless, topmost): where the work origin lies in machine
-// coordinates. Shown while the mouse handling asks for it; closed by the next command or click.
-void control_basis_note_show(const double origin[3]);
+// coordinates. Shown while the mouse handling asks for it, at the screen point (x, y); closed by the next
+// command or click.
+void control_basis_note_show(const double origin[3], int x, int y);
 void control_basis_note_close();

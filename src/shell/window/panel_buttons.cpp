@@ -14,6 +14,7 @@
 #include "shell/commands/command_dispatch.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/editor_launch.h"
+#include "shell/window/panel_exchange.h"
 #include "shell/window/panel_refresh.h"
 #include "shell/window/view_input.h"
 
@@ -57,10 +58,7 @@ void panel_button_press(int cell) {
     g_panel_state.coord_display[1] = !g_panel_state.coord_display[1];
     panel_refresh(kPanelMeasure);
   } else if (cell == kCellGet || cell == kCellPut) {
-    // The offset exchange rewrites the offsets: only with its plug-in, and never under a paused run.
-    if (run_active()) return;
-    if ((cell == kCellGet && !g_panel_state.offset_get) || (cell == kCellPut && !g_panel_state.offset_put))
-      return;
+    panel_exchange_press(cell == kCellGet);
   } else if (cell == kCellStopNone) {
     stop_cell(0);
   } else if (cell == kCellStopM01) {

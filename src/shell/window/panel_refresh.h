@@ -11,9 +11,12 @@ enum PanelPart : int {
   kPanelAxes = 3,     // the control-point values and letters
   kPanelMeasure = 4,  // the measured data
   kPanelWork = 5,     // the workpiece extents
+  kPanelGoPane = 6,   // the GO pane alone, with g_panel_state.go_pane
 };
 
 void panel_refresh(int part);
+// The GO pane shows the text (the run's pause handling: "\tGO", "\tESC").
+void panel_refresh_go_pane(const char* text);
 
 // Installed by the main window's view.
 extern void (*g_panel_refresh_view)(int part);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/number_text.h"
 #include "common/colors.h"
 #include "common/language.h"
 #include "common/settings.h"
@@ -30,20 +31,6 @@ constexpr QRgb kWhite = 0xffffffffu;
 
 const char* tr(const char* en, const char* ja) {
   return g_english ? en : ja;
-}
-
-std::string printf_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-  va_end(args);
-  return out;
 }
 
 const ToolRecord* tool_of(int pocket) {
@@ -241,8 +228,8 @@ std::string tool_window_title(int pocket) {
   s += holder_of(pocket).defined ? tr("(Arbor Exists)", "(保持具定義有り)")
                                  : tr("(None Arbor)", "(保持具定義無し)");
   if (!g_current_tool.temp_tool) s += " in " + panel_cell_text(g_tool_tables.ttl_path);
-  s += g_english ? printf_text(" Move Pitch=%2.2f", g_settings.move_pitch_mm)
-                 : printf_text(" 移動ピッチ=%2.2f", g_settings.move_pitch_mm);
+  s += g_english ? text_printf(" Move Pitch=%2.2f", g_settings.move_pitch_mm)
+                 : text_printf(" 移動ピッチ=%2.2f", g_settings.move_pitch_mm);
   return s;
 }
 
@@ -271,7 +258,7 @@ void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket) {
     cell.top += 15;
     cell.bottom += 15;
     ++rows;
-    c.status_cell(cell, tool_param_label(label) + printf_text("=%6.2f", value), CellBorder::kSunken);
+    c.status_cell(cell, tool_param_label(label) + text_printf("=%6.2f", value), CellBorder::kSunken);
   };
   if (t.type != kToolTaperBall) row(0, t.diameter);
   switch (t.type) {
@@ -339,7 +326,7 @@ void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket) {
         h.top += 15;
         h.bottom += 15;
         const double v = k == 0 ? a.diameter[i] : a.length[i];
-        c.status_cell(h, printf_text("%c%d=%6.2f", k == 0 ? 'D' : 'H', i + 1, v), CellBorder::kSunken);
+        c.status_cell(h, text_printf("%c%d=%6.2f", k == 0 ? 'D' : 'H', i + 1, v), CellBorder::kSunken);
       }
     }
   }
@@ -414,10 +401,10 @@ void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) 
   c.line({cx - 4, sy}, {cx + 5, sy}, cross);
   c.line({cx, sy - 4}, {cx, sy + 5}, cross);
   c.clear_clip();
-  c.text(cx - 14, r.top + 2, printf_text("%5.2f", t.type == kToolTaperBall ? t.corner_r : t.diameter),
+  c.text(cx - 14, r.top + 2, text_printf("%5.2f", t.type == kToolTaperBall ? t.corner_r : t.diameter),
          kYellow);
   if (a.defined && len.type > 0)
-    c.text(cx - 14, r.top + 16, printf_text("%5.2f", holder_top(len, a)), kMagenta);
+    c.text(cx - 14, r.top + 16, text_printf("%5.2f", holder_top(len, a)), kMagenta);
 }
 
 void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
@@ -450,7 +437,7 @@ void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
       c.fill_rect(r, kGrey);
     else if (defined)
       tool_draw_sketch(c, r, p, 0);
-    c.text(r.right - l.number_width, r.bottom - 16, printf_text("%02d", p), kCyan);
+    c.text(r.right - l.number_width, r.bottom - 16, text_printf("%02d", p), kCyan);
     const int label_y = r.top + 15;
     if (p == current) c.text(r.left + 3, label_y, tr("Used", "使用中"), kRed);
     if (i == kStripCentre) c.text(r.left + 3, label_y + 10, tr("Ready", "待機中"), kRed);

@@ -8,6 +8,6 @@ int env_count_top_windows(const QWidget* own) {
   const QWindow* mine = own ? own->windowHandle() : nullptr;
   int n = 0;
   for (const QWindow* w : QGuiApplication::topLevelWindows())
-    if (w != mine) ++n;
+    if (w != mine && w->isVisible()) ++n;
   return n;
 }

@@ -1,10 +1,10 @@
+#include "shell/window/menu_views.h"
 #include "shell/window/view_input.h"
 
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -177,35 +177,17 @@ void measure_click(int mode, int x, int y) {
   }
 }
 
-// The work-origin note: shown while the right button is held near the work origin.
-QLabel* g_origin_note = nullptr;
-
+// The work-origin note (the control basis note): shown while the right button is held near the work origin.
 void close_origin_note() {
-  if (g_origin_note) g_origin_note->hide();
+  control_basis_note_close();
   g_mouse_input.origin_note_shown = 0;
 }
 
 bool show_origin_note(int x, int y) {
   const CanvasPoint o = g_path_overlay.work_origin;
   if (!g_window || !have_work() || std::abs(x - o.x) + std::abs(y - o.y) >= 20) return false;
-  const double* w = g_nc_state.work_origin;
-  const bool same = w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0;
-  const QString text =
-      QString::fromUtf8("Control Basis Point is\n%1\nX : %2\nY : %3\nZ : %4\nin Machine Coordinate.")
-          .arg(QString::fromUtf8(same ? "same as Machine Basis Point."
-                                      : ui_text("different from Machine One.", "下記のようにズレがあります")))
-          .arg(w[0], 9, 'f', 3)
-          .arg(w[1], 9, 'f', 3)
-          .arg(w[2], 9, 'f', 3);
-  if (!g_origin_note) {
-    g_origin_note = new QLabel(g_window, Qt::ToolTip);
-    g_origin_note->setFrameStyle(QFrame::Box);
-    g_origin_note->setMargin(4);
-  }
-  g_origin_note->setText(text);
-  g_origin_note->adjustSize();
-  g_origin_note->move(g_window->view_widget()->mapToGlobal(QPoint(x, y)));
-  g_origin_note->show();
+  const QPoint at = g_window->view_widget()->mapToGlobal(QPoint(x, y));
+  control_basis_note_show(g_nc_state.work_origin, at.x(), at.y());
   g_mouse_input.origin_note_shown = 1;
   return true;
 }
@@ -778,6 +760,8 @@ void ViewInput::wheel(QWheelEvent* e) {
 }
 
 bool ViewInput::key_press(QKeyEvent* e) {
+  // Alt combinations belong to the menu bar, never to the view keys.
+  if (e->modifiers() & Qt::AltModifier) return false;
   KeyPress k;
   k.key = e->key();
   k.ctrl = e->modifiers() & Qt::ControlModifier;

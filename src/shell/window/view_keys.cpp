@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
+#include "display/view_picture.h"
 #include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/png_capture.h"
@@ -121,8 +122,10 @@ QImage view_picture() {
       ui_ask(ui_text("Display in detail?", "詳細表示しますか？"), "MORVEX"))
     render_detail_once(false);
   const ViewState& v = g_view_state;
-  return g_main_window->back_buffer().copy(v.rect_left, v.rect_top, v.rect_right - v.rect_left,
-                                           v.rect_bottom - v.rect_top);
+  return view_picture_with_overlays(
+      g_main_window->back_buffer(),
+      QRect(v.rect_left, v.rect_top, v.rect_right - v.rect_left, v.rect_bottom - v.rect_top),
+      g_nc_state.control_point);
 }
 
 void undo_swap() {
@@ -138,26 +141,23 @@ void undo_swap() {
   view_visible_range();
 }
 
-// The difference display keys: side 0 (L), 1 (+), -1 (-).
+// The difference display keys: side 0 (L), 1 (+), -1 (-). In the constant mode the key chooses the gaps
+// every render draws (the key of the chosen ones turns them off); otherwise they are drawn once.
 void difference_key(int side) {
-  KeyState& s = g_key_state;
-  s.difference_result = 0;
+  DifferenceDisplay& d = g_difference_display;
+  d.result = 0;
   if (!g_work_grid.basic_z && !work_load_basic_model()) return;
   const int state = side == 0 ? 1 : side > 0 ? 2 : 3;
-  if (g_settings.difference_always) {
-    s.difference_state = s.difference_state == state ? 0 : state;
+  if (g_settings.difference_always == 1) {
+    d.state = d.state == state ? 0 : state;
     view_input_full_render();
-    if (s.difference_state == 0) return;
-  } else {
-    s.difference_state = state;
+    return;
   }
+  d.state = state;
   if (!g_main_window) return;
-  ImageCanvas surface(g_main_window->back_buffer());
+  ImageCanvas back(g_main_window->back_buffer());
   const ViewState& v = g_view_state;
-  diff_draw_gap(surface, CanvasRect{v.rect_left, v.rect_top, v.rect_right, v.rect_bottom},
-                state == 1   ? 0
-                : state == 2 ? 1
-                             : -1);
+  d.result = diff_draw_gap(back, CanvasRect{v.rect_left, v.rect_top, v.rect_right, v.rect_bottom}, side);
   view_input_restore();
 }
 

@@ -15,8 +15,6 @@ struct KeyPress {
 
 struct KeyState {
   int ctrl_held = 0;             // g_ctrl_held
-  int difference_state = 0;      // 0 off, 1 both sides, 2 plus, 3 minus
-  int difference_result = 0;     // result of the last temporary drawing
   std::string last_quick_image;  // the last file the quick image wrote
 };
 extern KeyState g_key_state;

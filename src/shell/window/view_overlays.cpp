@@ -1,5 +1,8 @@
 #include "shell/window/view_overlays.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QMetaObject>
 #include <QRect>
 
@@ -15,8 +18,11 @@
 #include "display/view_setup.h"
 #include "nc/nc_state.h"
 #include "shell/actions/def_watch.h"
+#include "shell/actions/nc_selection.h"
+#include "shell/plugins/plugin_host.h"
 #include "shell/run/run_controller.h"
 #include "shell/window/main_window.h"
+#include "shell/window/panel_exchange.h"
 #include "shell/window/panel_refresh.h"
 #include "shell/window/tool_window.h"
 #include "shell/window/tool_window_model.h"
@@ -76,10 +82,14 @@ void panel_part(int part) {
         panel_show_point(c);
         panel_show_measure(c);
         return unite(cell_rect(kCellMeasureLabel), cell_rect(kCellMeasureValue + kMeasureRadius3));
+      case kPanelGoPane:
+        panel_show_go_pane(c, g_panel_state.go_pane);
+        return cell_rect(kCellGo);
       case kPanelWork:
         panel_show_work_extents(c);
         return unite(cell_rect(kCellWorkLabel), cell_rect(kCellWorkValue + kPanelWorkRows - 1));
       default:
+        panel_exchange_offers();
         panel_draw(c);
         return panel_bounds();
     }
@@ -106,6 +116,7 @@ void paint(QImage& back, QImage& surface) {
   panel_layout_set_client(surface.width(), surface.height());
   const bool panel = !g_view_state.reproject || g_view_state.window_restored;
   if (panel) {
+    panel_exchange_offers();
     panel_draw(c);
     g_stops_paused = g_nc_state.in.run_paused;
   }
@@ -133,10 +144,27 @@ void tool_moved() {
   });
 }
 
+// The pens of the program's path reader when it supplies path colours: the colour of the element's path style
+// (style 0 when the reader supplied fewer colours); null for the built-in reader or a reader without colours.
+const CanvasPen* reader_path_pens() {
+  static CanvasPen pens[3];
+  const int slot = g_nc_selection.reader;
+  if (!plugin_slot_loaded(kPluginReader, slot)) return nullptr;
+  const PluginSlot& reader = g_plugins.family[kPluginReader][slot];
+  const int count = std::min(reader.color_count, static_cast<int>(std::size(reader.colors)));
+  if (count <= 0) return nullptr;
+  int style = g_nc_state.path_element.style;
+  if (style < 0 || style >= count) style = 0;
+  view_make_path_pens(pens, reader.colors[style]);
+  return pens;
+}
+
 void draw_path() {
   const RunMode mode = g_run.mode;
   const DisplayPens& p = g_display_pens;
   const CanvasPen* pens = nullptr;
+  // The cutting and tool-tip paths of a path reader's program are drawn in the reader's colours; the
+  // command-point path keeps its own pens.
   if (mode == RunMode::tip_path) {
     pens = p.top_path;
   } else if (mode == RunMode::point_path) {
@@ -146,6 +174,9 @@ void draw_path() {
     pens = p.cut_path;
   }
   if (!pens) return;
+  if (mode != RunMode::point_path) {
+    if (const CanvasPen* reader = reader_path_pens()) pens = reader;
+  }
   g_path_overlay.point_path = mode == RunMode::point_path ? 1 : 0;
   g_path_overlay.show_points = g_settings.construction_point;
   draw_on_window([pens](Canvas& c) { return view_draw_move_path(c, pens[0], pens[1], pens[2]); });

@@ -9,6 +9,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "display/view_picture.h"
+#include "nc/nc_state.h"
 #include "common/language.h"
 #include "common/settings.h"
 #include "display/display_grid.h"
@@ -104,7 +106,7 @@ QImage view_print_picture() {
   if (!g_main_window) return {};
   full_detail_question();
   const QRect r = g_main_window->view_rect();
-  QImage picture = g_main_window->back_buffer().copy(r);
+  QImage picture = view_picture_with_overlays(g_main_window->back_buffer(), r, g_nc_state.control_point);
   const int dpm_x = static_cast<int>(std::lround(g_main_window->logicalDpiX() / kInchPerMetre));
   const int dpm_y = static_cast<int>(std::lround(g_main_window->logicalDpiY() / kInchPerMetre));
   picture.setDotsPerMeterX(dpm_x);

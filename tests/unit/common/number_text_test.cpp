@@ -42,3 +42,10 @@ TEST(SuffixList, MatchesItemsCaseInsensitively) {
   for (const auto& c : cases)
     EXPECT_EQ(name_ends_with_suffix_list(c.enabled, c.name, c.list), c.want) << c.name << " " << c.list;
 }
+
+TEST(TextPrintf, KeepsTheWholeText) {
+  EXPECT_EQ(text_printf("X%.3f", 12.5), "X12.500");
+  const std::string huge = text_printf("%9.3f", 1e300);
+  EXPECT_EQ(huge.size(), 305u) << "301 digits, the point and three decimals";
+  EXPECT_EQ(huge.substr(huge.size() - 4), ".000");
+}

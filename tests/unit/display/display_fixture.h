@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "common/colors.h"
+#include "common/settings.h"
+#include "display/diff_gaps.h"
 #include "display/display_grid.h"
 #include "display/render.h"
 #include "display/shade_ramps.h"
@@ -23,6 +25,8 @@ class DisplayFixture : public testing::Test {
     view_state_reset();
     g_render_options = RenderOptions{};
     g_display_grid = DisplayGrid{};
+    g_difference_display = DifferenceDisplay{};
+    g_settings.difference_always = 0;
     colors_reset();
     g_color_mode = 0;
     gdi_create_objects();
@@ -33,6 +37,8 @@ class DisplayFixture : public testing::Test {
     view_state_reset();
     colors_reset();
     g_render_options = RenderOptions{};
+    g_difference_display = DifferenceDisplay{};
+    g_settings.difference_always = 0;
   }
 
   // A grid of nx x ny points at the pitch with heights z(ix, iy) from base 0; state 1 when flat.

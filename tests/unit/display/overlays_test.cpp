@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "display/path_overlay.h"
 #include "display/render_cells.h"
 #include "display/tool_overlay.h"
+#include "display/view_picture.h"
 #include "display_fixture.h"
 #include "nc/nc_state.h"
 #include "workpiece/grid_projection.h"
@@ -34,6 +36,19 @@ class OverlayTest : public DisplayFixture {
     g_controller = ControllerDef{};
     DisplayFixture::TearDown();
   }
+
+  // Pocket 1 current with a tool of the type, diameter and flute length, without holder, and its model.
+  static void make_tool(int type, float diameter, float flute_length) {
+    tool_tables_alloc(2);
+    ToolRecord& t = g_tool_tables.tools[1];
+    t.defined = 1;
+    t.type = type;
+    t.diameter = diameter;
+    t.flute_length = flute_length;
+    tool_select(1, 0, 0.0);
+    tool_mesh_alloc();
+    tool_mesh_build(ArborRecord{}, 1.0);
+  }
 };
 
 int count(const RecordingCanvas& c, CanvasOp::Kind k) {
@@ -46,15 +61,7 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(0, 0, false);
   g_view_projection.zoom = 4.0;
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolBall;
-  t.diameter = 10;
-  t.flute_length = 20;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolBall, 10, 20);
   const double point[3] = {5, 5, 10};
   tool_mesh_project(point);
   RecordingCanvas c(kWidth, kHeight);
@@ -80,15 +87,7 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
 TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(315, 45);
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolFlat;
-  t.diameter = 2;
-  t.flute_length = 4;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolFlat, 2, 4);
   QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
   RecordingCanvas c(kWidth, kHeight);
   const double a[3] = {2, 2, 10}, b[3] = {8, 8, 10};
@@ -309,6 +308,40 @@ TEST_F(OverlayTest, AxisIconInPlanViewHasNoZAxis) {
   EXPECT_EQ(g_path_overlay.icon_end[2], g_path_overlay.icon_origin);
   EXPECT_EQ(g_path_overlay.icon_origin, (CanvasPoint{180, 560}));
   EXPECT_EQ(g_path_overlay.icon_end[0], (CanvasPoint{210, 560}));
+}
+
+// Pixels of the picture within the rectangle that are not the background.
+int drawn_pixels(const QImage& image, const CanvasRect& r, QRgb background) {
+  int n = 0;
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, image.height()); ++y)
+    for (int x = std::max(r.left, 0); x < std::min(r.right, image.width()); ++x)
+      n += image.pixel(x, y) != background;
+  return n;
+}
+
+TEST_F(OverlayTest, TheViewPictureCarriesTheToolAndTheAxisIconAndLeavesTheBackBufferAlone) {
+  make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
+  set_view(315, 45);
+  panel_layout_set_client(kWidth, kHeight);
+  make_tool(kToolFlat, 2, 4);
+  const QRgb black = qRgb(0, 0, 0);
+  QImage back = canvas_make_image(kWidth, kHeight, black);
+  const QImage before = back.copy();
+  const double point[3] = {5, 5, 10};
+  for (const int shown : {1, 0}) {
+    SCOPED_TRACE(shown);
+    g_settings.tool_display = shown;
+    const QImage picture = view_picture_with_overlays(back, QRect(0, 0, kWidth, kHeight), point);
+    ASSERT_EQ(picture.size(), QSize(kWidth, kHeight));
+    tool_mesh_project(point);
+    const CanvasRect tool = tool_mesh_screen_box();
+    EXPECT_EQ(drawn_pixels(picture, tool, black) > 0, shown == 1);
+    RecordingCanvas where(kWidth, kHeight);
+    view_draw_axis_icon(where);
+    EXPECT_GT(drawn_pixels(picture, g_path_overlay.drawn, black), 0);
+    EXPECT_EQ(back, before);
+    EXPECT_TRUE(g_tool_overlay.rect.empty());  // the window's record of the drawn tool is unchanged
+  }
 }
 
 }  // namespace

@@ -97,6 +97,34 @@ TEST_F(PartialRedrawTest, CutWithPartialRedrawsEqualsAFreshFullRender) {
   }
 }
 
+TEST_F(PartialRedrawTest, TheConstantDifferenceDisplayKeepsItsGapsThroughPartialRedraws) {
+  // A basic model 3 below the block top: stock left over the uncut surface, over-cut in the deep cuts;
+  // both sides, then each alone.
+  g_settings.difference_always = 1;
+  const struct {
+    float azimuth, tilt;
+    int state;
+    bool uncut;
+  } cases[] = {{315, 45, 1, false}, {120, 60, 2, false}, {315, 45, 3, false}, {315, 45, 1, true}};
+  for (const auto& c : cases) {
+    cut_reset();
+    make_block(1.0, c.uncut);
+    ASSERT_EQ(work_basic_alloc(), 1);
+    WorkGrid& g = g_work_grid;
+    std::fill(g.basic_z, g.basic_z + g.cells, 27.0f);
+    g_difference_display.state = c.state;
+    set_view(c.azimuth, c.tilt);
+    QImage back = render();
+    cut_path_with_partial_redraws(back);
+    view_project_grid();
+    const QImage fresh = render();
+    EXPECT_EQ(differing_pixels(back, fresh), 0) << "azimuth " << c.azimuth << ", state " << c.state;
+    // The slot cut to 26 is over-cut: shown in the minus pen unless only the stock left is shown.
+    const QPoint slot = at(50, 10, 27);
+    EXPECT_EQ(fresh.pixel(slot) == g_display_pens.minus.color, c.state != 2) << "state " << c.state;
+  }
+}
+
 TEST_F(PartialRedrawTest, ANewBlockInTheArraysOfAVariedWorkpieceIsCutWithoutItsOldOutline) {
   // A stepped workpiece in view, then a smaller block defined in the same arrays and shown as a new
   // workpiece is: the cut drawn step by step must not bring back the old surface's points.

@@ -140,18 +140,54 @@ TEST(OptOutput, LongAirCutBecomesARapidAtTheSafeHeightAndReturnsWithAPlunge) {
   EXPECT_EQ(r.text(), "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX21.0\nZ-1.0\nG01X22.0\n%\n");
 }
 
-TEST(OptOutput, AnEscapeEndedByMWordsRisesFirstAndTheWordsFollow) {
-  OptRun r;
-  const double start[3] = {0, 0, -1};
-  r.begin(start);
-  r.w.record_step(r.step(2, 1, 1, 0, -1, true, 25));
-  r.w.record_step(r.step(3, 1, 1, 0, 10, false, 0));
-  r.w.record_step(r.step(3, 2, 40, 0, 10, false, 0));
-  r.w.flush_and_reset();
-  r.w.write_words("T02M06");
-  // After the words the modal memory is gone: the next cut names its motion and feed again.
-  r.w.record_step(r.step(5, 1, 40, 0, 5, true, 25));
-  EXPECT_EQ(r.text(), "%\nG01X1.0Y0.0Z-1.0F300\nG00Z10.0\nX40.0\nT02M06\nG01Z5.0F300\n%\n");
+// A short air hop is left out only inside a straight move, where the next cut goes on along it; at the end
+// of a move the corner is kept, or the next move would run diagonally across.
+TEST(OptOutput, AShortAirHopIsLeftOutOnlyInsideAStraightMove) {
+  struct Case {
+    int next_line, next_step;
+    double next_x, next_y;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, 3, 12, 0, "%\nG01X9.0Y0.0Z-1.0F300\nX12.0\n%\n"},
+      {3, 1, 10, 5, "%\nG01X9.0Y0.0Z-1.0F300\nG00Z4.0\nX10.0\nZ-1.0\nG01Y5.0\n%\n"},
+  };
+  for (const Case& c : cases) {
+    OptRun r;
+    const double start[3] = {0, 0, -1};
+    r.begin(start);
+    r.w.record_step(r.step(2, 1, 9, 0, -1, true, 25));
+    r.w.record_step(r.step(2, 2, 10, 0, -1, false, 0));  // 1 mm of air: within the escape width
+    r.w.record_step(r.step(c.next_line, c.next_step, c.next_x, c.next_y, -1, true, 25));
+    EXPECT_EQ(r.text(), c.expected) << "next line " << c.next_line;
+  }
+}
+
+// An escape ended by M words rises first when it ends above the workpiece; one that ends low in the material
+// (an approach into an open pocket) still goes over at the safe height, or the rapid would go through the
+// material. After the words the modal memory is gone: the next cut names its motion and feed again.
+TEST(OptOutput, AnEscapeEndedByMWordsGoesOverClearOfTheMaterialAndTheWordsFollow) {
+  struct Case {
+    double end_z;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {10, "%\nG01X1.0Y0.0Z-1.0F300\nG00Z10.0\nX40.0\nT02M06\nG01Z9.5F300\n%\n"},
+      {-0.5, "%\nG01X1.0Y0.0Z-1.0F300\nG00Z4.0\nX40.0\nZ-0.5\nT02M06\nG01Z-1.0F300\n%\n"},
+  };
+  for (const Case& c : cases) {
+    OptRun r;
+    const double start[3] = {0, 0, -1};
+    r.begin(start);
+    r.w.record_step(r.step(2, 1, 1, 0, -1, true, 25));
+    r.w.record_step(r.step(3, 1, 1, 0, 10, false, 0));
+    r.w.record_step(r.step(3, 2, 40, 0, 10, false, 0));
+    r.w.record_step(r.step(4, 1, 40, 0, c.end_z, false, 0));
+    r.w.flush_and_reset();
+    r.w.write_words("T02M06");
+    r.w.record_step(r.step(5, 1, 40, 0, c.end_z - 0.5, true, 25));
+    EXPECT_EQ(r.text(), c.expected) << "escape ending at Z" << c.end_z;
+  }
 }
 
 TEST(OptOutput, LatheDoublesXAndNoDecimalPointWritesIncrements) {
@@ -285,6 +321,41 @@ TEST(OptOutput, OutputsThatWouldOverwriteTheProgramAreRefused) {
   g_settings = Settings{};
 }
 
+// A value the controller's words cannot hold (here a safe height of 1e13 mm) would drop a word and leave a
+// rapid at the cutting depth: the optimised program is not written at all, and the close says so.
+TEST(OptOutput, AProgramWithAValueItCannotWriteIsNotWritten) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("morvex-opt-range-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  g_settings = Settings{};
+  g_settings.nc_dir = dir.string();
+  g_settings.opt_nc = 1;
+  g_settings.escape_height_mm = 1e13f;
+  OptStock stock;
+  stock.top_z = [] { return 0.0; };
+  stock.clear_z_along = [](const double*, const double*) { return 0.0; };
+  const double start[3] = {0, 0, -1};
+  ASSERT_TRUE(out_open_files((dir / "p.nc").string(), stock, start, 1));
+  auto step = [](int line, double x, bool cut) {
+    OptStep s;
+    s.cut = cut;
+    s.dir_class = cut ? 0 : -1;
+    s.nc_line = line;
+    s.point[0] = x, s.point[2] = -1;
+    s.programmed_feed = 100;
+    return s;
+  };
+  out_record_step(step(2, 1, true));
+  out_record_step(step(3, 21, false));  // an air cut far longer than the escape width
+  out_record_step(step(4, 22, true));
+  EXPECT_FALSE(out_close_files());
+  EXPECT_FALSE(fs::exists(dir / "OPTNC.NC"));
+  EXPECT_NE(g_opt_outputs.error.find("OPTNC.NC"), std::string::npos);
+  g_opt_outputs.error.clear();
+  fs::remove_all(dir);
+  g_settings = Settings{};
+}
+
 TEST(StagedFile, AnAbandonedOutputLeavesTheTargetAndSameFileComparesFiles) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("morvex-staged-" + std::to_string(::getpid()));
@@ -311,6 +382,25 @@ TEST(StagedFile, AnAbandonedOutputLeavesTheTargetAndSameFileComparesFiles) {
   EXPECT_TRUE(same_output_file(target, (dir / "b.txt").string()));
   EXPECT_TRUE(same_output_file(target, (dir / "." / "a.txt").string()));
   EXPECT_FALSE(same_output_file(target, (dir / "c.txt").string()));
+  fs::remove_all(dir);
+}
+
+// Appending to a file that is there but cannot be read would replace it with the new text alone: refused.
+TEST(StagedFile, AppendingToAFileThatCannotBeReadIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads everything";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("morvex-staged-ro-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string target = (dir / "verify.txt").string();
+  { std::ofstream(target) << "old"; }
+  fs::permissions(target, fs::perms::owner_write);
+  StagedFile f;
+  EXPECT_FALSE(f.open(target, true));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(target);
+  std::string s;
+  in >> s;
+  EXPECT_EQ(s, "old");
   fs::remove_all(dir);
 }
 

@@ -5,9 +5,11 @@
 #include "common/paths.h"
 #include "common/settings.h"
 #include "nc/nc_state.h"
+#include "shell/actions/editor_link.h"
 #include "shell/batch/batch_status.h"
 #include "shell/batch/cmdline.h"
 #include "shell/window/ui_notify.h"
+#include "shell/window/ui_services.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,9 +32,10 @@ class NcSelectionCommandLine : public ::testing::Test {
     };
     g_ui_notify.message = [](const std::string&, const std::string&) {};
   }
-  // A fresh selection of name from the command line of a cutting run.
-  int select(const char* name, bool answer) {
+  // A fresh selection of name from the command line of a cutting run (with or without a window).
+  int select(const char* name, bool answer, int no_display = 0) {
     cmdline_reset();
+    g_no_display = no_display;
     nc_selection_reset();
     batch_status_reset();
     g_nc_state = NcState{};
@@ -83,6 +86,41 @@ TEST_F(NcSelectionCommandLine, ProgramFolderCopyIsTakenOnlyWhenAcceptedAndARefus
     EXPECT_EQ(g_nc_state.alarm, c.alarm) << c.name;
     EXPECT_EQ(batch_exit_status(), c.exit_status) << c.name;
   }
+}
+
+TEST_F(NcSelectionCommandLine, SelectOpenHandsTheSelectedProgramToTheEditor) {
+  const std::string in_nc_dir = nc_dir_.write("a.nc", "M30\n").string();
+  program_dir_.write("b.nc", "M30\n");
+  FakeUiServices services;
+  ui_services_set(&services);
+  g_settings.exec_program = "/bin/true";  // found, so started with the argument vector (recorded only)
+  g_settings.exec_option = "%1";
+  struct Case {
+    const char* name;
+    bool answer;
+    int select_open;
+    int no_display;
+    bool opened;
+  } cases[] = {
+      {"a.nc", false, 1, 0, true},
+      {"a.nc", false, 0, 0, false},
+      {"a.nc", false, 1, 1, false},  // nothing is shown
+      {"b.nc", false, 1, 0, false},  // the program folder's copy refused: nothing selected
+  };
+  for (const Case& c : cases) {
+    services.started.clear();
+    g_settings.select_open = c.select_open;
+    select(c.name, c.answer, c.no_display);
+    if (c.opened) {
+      EXPECT_EQ(services.started, (std::vector<std::vector<std::string>>{{"/bin/true", in_nc_dir}}))
+          << c.name;
+    } else {
+      EXPECT_TRUE(services.started.empty()) << c.name << " " << c.select_open << c.no_display;
+    }
+  }
+  ui_services_set(nullptr);
+  g_editor_link = EditorLink{};
+  editor_install_hooks();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/controller_def.h"
 #include "common/language.h"
+#include "common/log.h"
 #include "common/progress.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
@@ -27,8 +28,14 @@
 #include "shell/plugins/plugin_nc.h"
 #include "shell/plugins/plugin_sim_run.h"
 #include "shell/run/run_controller.h"
+#include "shell/window/panel_exchange.h"
 #include "shell/window/ui_notify.h"
+#include "display/panels.h"
 #include "support/test_support.h"
+#include "shell/actions/work_file_commands.h"
+#include "workpiece/cut_step.h"
+#include "workpiece/dmf.h"
+#include "workpiece/load_rotation.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
 
@@ -155,6 +162,11 @@ TEST_F(PluginHostTest, MenuItemsAtTheirPositionsWithTheKeySuffixesAndNoneForARef
             1);
   EXPECT_EQ(cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD3", "-O", "o.dmf"}).modifier_item,
             0);
+  // A library that was not accepted is still an option: it is read to its end and the parse goes on.
+  const BatchRequest not_taken =
+      cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD3/V", "-O", "o.dmf"});
+  EXPECT_EQ(not_taken.modifier_item, 0);
+  EXPECT_EQ(not_taken.report_mode, 1);
 
   const std::vector<PluginMenuItem> items = plugin_init(true);
   struct Expected {
@@ -184,6 +196,18 @@ TEST_F(PluginHostTest, MenuItemsAtTheirPositionsWithTheKeySuffixesAndNoneForARef
   EXPECT_EQ(plugin_modifier_command(0), 0);
   EXPECT_EQ(heights(), before);
   EXPECT_EQ(g_plugins.family[kPluginSaver][0].kind, "Heights(*.hts)");
+}
+
+TEST_F(PluginHostTest, WithoutAModifierXmvmodIsNoOptionButAnUnknownXmForm) {
+  install("tp_saver", "mvsave");
+  load();
+  g_cmdline_plugins.modifier_slot = [](int library) { return g_plugins.modifier_slot_of_library[library]; };
+  // Skipped to the end of its element as any unknown /XM form: what is packed behind it goes with it.
+  const BatchRequest b = cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMVMOD/V", "-O", "o.dmf"});
+  EXPECT_EQ(b.modifier_item, 0);
+  EXPECT_EQ(b.report_mode, 0);
+  EXPECT_EQ(b.output_file, "o.dmf");
+  EXPECT_EQ(cmdline_parse(std::vector<std::string>{"-D", "w.dmf", "-XMQ/V", "-O", "o.dmf"}).report_mode, 0);
 }
 
 TEST_F(PluginHostTest, ALibraryPlantedOutsideThePluginFolderIsNeverLoaded) {
@@ -296,6 +320,10 @@ TEST_F(PluginHostTest, TheSimulatorRunCutsTheGridAndTheViewIsRedrawn) {
   load();
   plugin_init(true);
   select("sim.nc", "G90G00X5.Y5.Z5.\nG01Z-2.F300\nX15.\nG00Z5.\nM30\n");
+  // Every motion's path is drawn as the run mode asks: the result run's (PATH(RESULT)).
+  std::vector<RunMode> paths;
+  g_run_ui.draw_path = [&paths] { paths.push_back(g_run.mode); };
+  g_cut_result.contact.tool_pocket = 3;  // a contact of an earlier run
   plugin_sim_run(0);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(g_run.mode, RunMode::idle);
@@ -303,6 +331,38 @@ TEST_F(PluginHostTest, TheSimulatorRunCutsTheGridAndTheViewIsRedrawn) {
   EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(20, 10)], -2.0f);  // (10, 5) on the line
   EXPECT_FLOAT_EQ(g_work_grid.z[g_work_grid.index(2, 30)], 0.0f);
   EXPECT_GT(redraws_, 0);
+  EXPECT_EQ(paths, std::vector<RunMode>(4, RunMode::result));
+  EXPECT_EQ(g_cut_result.contact.tool_pocket, -1);     // a run that ends well clears it
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 5.0);  // the tool stays where the program left it
+}
+
+TEST_F(PluginHostTest, ASimulatorRunThatFailsRecordsTheContactAndLogsLikeTheRun) {
+  // The simulator answers -3 to the first cut: the rapid move to (5, 5, 5) of line 1.
+  install("tp_simulator_fail", "mvsim");
+  load();
+  plugin_init(true);
+  const std::string nc = select("sim.nc", "G90G00X5.Y5.Z5.\nG01Z-2.F300\nM30\n");
+  g_nc_state.control_point[0] = 1, g_nc_state.control_point[1] = 2, g_nc_state.control_point[2] = 30;
+  g_settings.log_dir = dir_.path().string();
+  RunRequest logged;
+  logged.log = true;
+  EXPECT_TRUE(plugin_sim_run(0, logged));
+  log_close();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(g_run.end_code, 3);
+  const ContactRecord& c = g_cut_result.contact;
+  EXPECT_EQ(c.tool_pocket, g_current_tool.pocket);
+  EXPECT_DOUBLE_EQ(c.position[0], 5.0);
+  EXPECT_DOUBLE_EQ(c.position[2], 5.0);
+  EXPECT_DOUBLE_EQ(c.max_radius, 0.0);
+  EXPECT_DOUBLE_EQ(c.min_radius, 0.0);
+  // The control point returns to where the run started.
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[0], 1.0);
+  EXPECT_DOUBLE_EQ(g_nc_state.control_point[2], 30.0);
+  // The run's log entry: the program, then the end message with the line.
+  const std::string log = test_support::read_file(dir_.path() / "morvex.log");
+  EXPECT_NE(log.find(nc), std::string::npos) << log;
+  EXPECT_NE(log.find(nc + "(1) - Cut in an invalid part of tool length."), std::string::npos) << log;
 }
 
 TEST_F(PluginHostTest, ANegativeSimulatorAnswerShowsItsEndMessageAndAnUnknownOneAGenericFailure) {
@@ -405,6 +465,44 @@ TEST_F(PluginHostTest, TheSaverWritesTheWorkpieceThroughItsSlot) {
   EXPECT_EQ(test_support::read_file(out), "41 41 0.500 -4.000 0.000\n");
 }
 
+TEST_F(PluginHostTest, ALoaderPluginsWorkpieceIsTurnedByTheSwingLoadAsItsDmfFileIs) {
+  install("tp_loader", "mvload");
+  load();
+  plugin_init(true);
+  // A box from (0, 0) to (9, 3) at pitch 1, its top at Z 5 and its first row at Z -10.
+  const std::string box = dir_.write("part.box", "0 0 -10 9 3 5 1\n").string();
+  auto load_work = [](int command, const std::string& name) {
+    g_work_file.work_file = name;
+    return work_cmd_load(command, WorkNameSource::command_line);
+  };
+  ASSERT_EQ(load_work(kCmdWorkLoad, box), 1);
+  const std::vector<float> plain = heights();
+  const std::string dmf = (dir_.path() / "part.dmf").string();
+  ASSERT_EQ(dmf_write(dmf, 1), 1);
+
+  // A quarter turn about X around (Y 1.5, Z -2.5).
+  LoadRotation& turn = g_batch.load_rotation;
+  turn.on = 1;
+  turn.axis = 0;
+  turn.centre[1] = 1.5;
+  turn.centre[2] = -2.5;
+  turn.angle_deg = 90;
+  turn.sine = 1;
+  turn.cosine = 0;
+  ASSERT_EQ(load_work(kCmdWorkLoadSwing, dmf), 1);
+  const std::vector<float> by_dmf = heights();
+  const int ny = g_work_grid.ny;
+  const double min_y = g_work_grid.work_min[1], top = g_work_grid.work_max[2];
+  ASSERT_NE(by_dmf, plain);
+
+  ASSERT_EQ(load_work(kCmdWorkLoadSwing, box), 1);
+  EXPECT_EQ(g_work_grid.ny, ny);
+  EXPECT_DOUBLE_EQ(g_work_grid.work_min[1], min_y);
+  EXPECT_DOUBLE_EQ(g_work_grid.work_max[2], top);
+  EXPECT_EQ(heights(), by_dmf);
+  EXPECT_EQ(g_load_rotation.on, 0);  // the swing lasts one load
+}
+
 TEST(PluginText, EndsAtThePromisedSize) {
   PluginTextBuffer b;
   std::fill(std::begin(b.bytes), std::end(b.bytes), 'x');
@@ -498,6 +596,48 @@ TEST_F(PluginHostTest, OffsetExchangeTakesOnlyFiniteOffsets) {
   EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 0.0f);
   EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 0.0);
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(PluginHostTest, GetPaneTakesTheOffsetsAndWritesThemIntoTheControllerFile) {
+  const std::string ctl = dir_.write("m.ctl", "# memories\nMEMORY D02= 1.5\n").string();
+  ctl_read_file(ctl);
+  // Without the plug-in neither pane is offered and a press does nothing.
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get + g_panel_state.offset_put, 0);
+  EXPECT_FALSE(panel_exchange_press(true));
+  install("tp_sync", "mvsync");
+  load();
+  plugin_init(true);
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get, 1);
+  EXPECT_EQ(g_panel_state.offset_put, 1);
+  // Switched off by the plug-in at the machine file read: not offered.
+  g_plugins.sync_enabled = 0;
+  panel_exchange_offers();
+  EXPECT_EQ(g_panel_state.offset_get, 0);
+  EXPECT_FALSE(panel_exchange_press(true));
+  g_plugins.sync_enabled = 1;
+  // Under a paused run the offsets are in use: refused.
+  g_nc_state.in.stop_mode = 1;
+  select("p.nc", "G90G00X5.Y5.Z5.\nM00\nG00X6.\nM30\n");
+  run_command(kCmdRunResult);
+  ASSERT_TRUE(run_active());
+  EXPECT_FALSE(panel_exchange_press(true));
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 0.0f);
+  run_abort_paused();
+  ASSERT_FALSE(run_active());
+  EXPECT_TRUE(panel_exchange_press(true));
+  EXPECT_FLOAT_EQ(g_tool_offsets.d_offset[1], 5.0f);
+  EXPECT_DOUBLE_EQ(g_work_coords.c[1][0], 100.0);
+  const std::string text = test_support::read_file(ctl);
+  EXPECT_NE(text.find("# memories"), std::string::npos);
+  EXPECT_NE(text.find("MEMORY D01="), std::string::npos) << text;
+  EXPECT_NE(text.find("MEMORY D02="), std::string::npos) << text;
+  EXPECT_NE(text.find("MEMORY G54="), std::string::npos) << text;
+  EXPECT_TRUE(messages_.empty());
+  // PUT hands the offsets over and writes nothing.
+  EXPECT_TRUE(panel_exchange_press(false));
+  EXPECT_EQ(test_support::read_file(ctl), text);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,9 @@
 #include "nc/line_input.h"
 #include "nc/nc_state.h"
 #include "shell/batch/cmdline.h"
+#include "shell/run/run_sync.h"
+#include "shell/window/panel_refresh.h"
+#include "display/panels.h"
 #include "shell/app/app_main.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
@@ -354,6 +361,55 @@ TEST_F(RunTest, WhileTheRunWaitsForAnOutsideProgramOnlyTheAbortKeyActs) {
   EXPECT_FALSE(run_active());
   EXPECT_EQ(height(10, 5), 0.0f);
   EXPECT_FALSE(run_pause_key('G'));
+}
+
+std::vector<std::string> g_go_panes;  // what the run put into the GO pane, in order
+
+void record_go_pane(int part) {
+  if (part == kPanelGoPane) g_go_panes.push_back(g_panel_state.go_pane);
+}
+
+TEST_F(RunTest, TheGoPaneSaysHowAPausedRunGoesOn) {
+  constexpr const char* kPaused = "G90G00X0.Y5.Z5.\nG01Z-1.F100\nM00\nX10.\nG00Z5.\nM30\n";
+  g_no_display = 0;
+  g_nc_state.in.stop_mode = 1;
+  g_panel_refresh_view = record_go_pane;
+  g_go_panes.clear();
+  // Alone: the pause blinks GO and ESC (not the pane alone); G shows GO, an abort ESC.
+  run(kPaused);
+  ASSERT_TRUE(run_active());
+  run_timer5_tick();
+  EXPECT_TRUE(g_go_panes.empty());
+  run_go();
+  EXPECT_FALSE(run_active());
+  EXPECT_EQ(g_go_panes, std::vector<std::string>{"\tGO"});
+  g_go_panes.clear();
+  run(kPaused);
+  run_abort_paused();
+  EXPECT_EQ(g_go_panes, std::vector<std::string>{"\tESC"});
+  // Synchronised: the standing run shows GO at every tick of timer 5, no blink.
+  g_settings.sync_mode = 1;
+  g_settings.sync_total = 1;
+  g_settings.sync_share_name = "morvex-go-pane-" + std::to_string(::getpid());
+  sync_open_block();
+  g_go_panes.clear();
+  run(kPaused);
+  ASSERT_TRUE(run_active());
+  run_timer5_tick();
+  run_timer5_tick();
+  EXPECT_EQ(g_run.pause_blink, 0);
+  EXPECT_EQ(g_go_panes, (std::vector<std::string>{"\tGO", "\tGO"}));
+  // ... but a run that waits for an outside program leaves the pane as it is.
+  g_go_panes.clear();
+  g_run.waiting = 1;
+  run_timer5_tick();
+  EXPECT_TRUE(g_go_panes.empty());
+  run_abort_paused();
+  EXPECT_FALSE(run_active());
+  EXPECT_TRUE(g_go_panes.empty());
+  sync_close_block();
+  run_sync_reset();
+  g_panel_refresh_view = nullptr;
 }
 
 TEST_F(RunTest, ArcsAreSteppedAroundTheirCentre) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "cut_fixture.h"
 #include "workpiece/cut_band.h"
 #include "workpiece/grid_projection.h"
+#include "workpiece/grid_view.h"
 
 namespace {
 
@@ -34,15 +37,64 @@ struct RunOutput {
   std::vector<StepRecord> steps;
   DirtyRect rect;
   int marks_state = 0;
+  int batches = 0;  // batches the engine cut
 };
 
 void record_step(int, void* user) {
   static_cast<RunOutput*>(user)->steps.push_back({g_cut_result});
 }
 
+// How the program's moves are cut: step by step (cut_step), or a motion's steps at once (cut_motion_steps)
+// with the results taken step by step; `stop_move` ends that move after `stop_step` steps (0-based index of
+// the last step kept), as a run does on an interference.
+struct Stepping {
+  bool batch = false;
+  int stop_move = -1;
+  int stop_step = 0;
+};
+
+// Cuts a straight move from p to q in steps of at most `pitch`, as cut_straight_move does.
+void cut_move(const double p[3], const double q[3], double pitch, const Stepping& how, bool stop,
+              RunOutput& out) {
+  const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+  const int n =
+      std::max(1, static_cast<int>(std::ceil(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / pitch)));
+  std::vector<CutStepPoints> steps(static_cast<std::size_t>(n));
+  double prev[3] = {p[0], p[1], p[2]};
+  for (int k = 1; k <= n; ++k) {
+    CutStepPoints& s = steps[static_cast<std::size_t>(k - 1)];
+    for (int i = 0; i < 3; ++i) {
+      s.prev[i] = prev[i];
+      s.point[i] = k == n ? q[i] : p[i] + k * d[i] / n;
+      prev[i] = s.point[i];
+    }
+    s.delta = {RunMode::real, k, s.point[0] - s.prev[0], s.point[1] - s.prev[1], s.point[2] - s.prev[2]};
+  }
+  const int last = stop ? std::min(how.stop_step, n - 1) : n - 1;
+  CutMotion& m = g_cut_motion;
+  for (int k = 0; k <= last;) {
+    const int taken = how.batch ? cut_motion_steps(work_grid_view(g_work_grid), m,
+                                                   &steps[static_cast<std::size_t>(k)], n - k)
+                                : 0;
+    if (taken > 0) out.batches += 1;
+    for (int j = 0; j < std::max(taken, 1) && k <= last; ++j, ++k) {
+      const CutStepPoints& s = steps[static_cast<std::size_t>(k)];
+      std::copy(s.prev, s.prev + 3, m.prev_point);
+      std::copy(s.point, s.point + 3, m.control_point);
+      if (taken > 0) {
+        cut_motion_take(j);
+        if (k == last && j + 1 < taken) cut_motion_rewind(j);
+      } else {
+        cut_step(work_grid_view(g_work_grid), m, s.delta);
+      }
+      record_step(k, &out);
+    }
+  }
+}
+
 // A program of a few hundred moves in every direction, rapid and feed, with holder, neck, flute-length and
 // rapid interferences painting the grid.
-RunOutput run_program(int threadnc, bool optimize) {
+RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
   cut_reset();
   make_grid(101, 101, 0.5, 30.0, 1);
   g_cut_settings.threadnc = threadnc;
@@ -103,7 +155,11 @@ RunOutput run_program(int threadnc, bool optimize) {
     g_cut_motion.motion_type = (i % 11 == 0) ? 0 : 1;
     g_cut_motion.motion_line = i + 1;
     g_cut_motion.feed = 1000.0;
-    cut_straight_move(p, q, 0.7, RunMode::real, record_step, &out);
+    if (how.batch || how.stop_move >= 0) {
+      cut_move(p, q, 0.7, how, i == how.stop_move, out);
+    } else {
+      cut_straight_move(p, q, 0.7, RunMode::real, record_step, &out);
+    }
     std::memcpy(p, q, sizeof p);
   }
   cut_threads_stop();
@@ -141,6 +197,60 @@ TEST_P(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
       ASSERT_TRUE(out.steps[i] == ref.steps[i]) << n << " bands, step " << i;
     }
     EXPECT_EQ(out.marks_state, ref.marks_state);
+  }
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+void expect_same(const RunOutput& out, const RunOutput& ref, const char* what, int n) {
+  EXPECT_TRUE(out.z == ref.z) << what << n;
+  EXPECT_TRUE(out.attr == ref.attr) << what << n;
+  EXPECT_TRUE(out.line == ref.line) << what << n;
+  EXPECT_TRUE(out.screen == ref.screen) << what << n;
+  ASSERT_EQ(out.steps.size(), ref.steps.size()) << what << n;
+  for (std::size_t i = 0; i < ref.steps.size(); ++i)
+    ASSERT_TRUE(out.steps[i] == ref.steps[i]) << what << n << ", step " << i;
+  EXPECT_EQ(out.marks_state, ref.marks_state) << what << n;
+  EXPECT_EQ(out.rect.min_x, ref.rect.min_x);
+  EXPECT_EQ(out.rect.max_y, ref.rect.max_y);
+}
+
+TEST_P(CutThreads, AMotionsStepsCutAtOnceGiveTheSameWorkpieceAndStepResults) {
+  const bool optimize = GetParam();
+  const RunOutput ref = run_program(0, optimize);
+  for (int n : {2, 3, 8, 15}) {
+    Stepping how;
+    how.batch = true;
+    const RunOutput out = run_program(n, optimize, how);
+    EXPECT_GT(out.batches, 200) << n << " threads";
+    expect_same(out, ref, "batches, threads ", n);
+  }
+  // No workers: every step goes through cut_step.
+  Stepping how;
+  how.batch = true;
+  const RunOutput alone = run_program(0, optimize, how);
+  expect_same(alone, ref, "no workers ", 0);
+  EXPECT_EQ(alone.batches, 0);
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+TEST(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
+  // Move 45 runs diagonally through the holder's reach; it ends after steps 0 .. k (first, middle, last).
+  for (int k : {0, 7, 1000}) {
+    Stepping one;
+    one.stop_move = 45;
+    one.stop_step = k;
+    const RunOutput ref = run_program(0, false, one);
+    for (int n : {3, 8}) {
+      Stepping how = one;
+      how.batch = true;
+      const RunOutput out = run_program(n, false, how);
+      EXPECT_GT(out.batches, 200);
+      expect_same(out, ref, "stopped move, threads ", n);
+    }
   }
   cut_reset();
   work_grid_reset();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/number_text.h"
 #include "common/language.h"
 #include "common/offset_writeback.h"
 #include "shell/dialogs/dialog_numbers.h"
@@ -12,12 +13,6 @@
 int g_modify_ctl_file = 0;
 
 namespace {
-
-std::string printf_text(const char* format, double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
 
 void refuse_text(const std::string& text) {
   const std::string quoted = "\"" + text + "\"";
@@ -75,9 +70,9 @@ void ToolOffsetDialog::show_tab(DialogItems& items, int tab) {
     const bool exists = n < kOffsetCount;  // the table ends at 999
     std::snprintf(label, sizeof label, mode_ == 0 ? "D%02d" : "H%02d", n);
     items.set_text(kMemRowLabel + i, exists ? label : "");
-    items.set_text(kOffsetField + i, exists ? printf_text("%9.3f", offset_[n]) : "");
+    items.set_text(kOffsetField + i, exists ? text_printf("%9.3f", offset_[n]) : "");
     items.set_enabled(kOffsetField + i, exists);
-    items.set_text(kWearField + i, exists && has_wear() ? printf_text("%9.3f", wear_[n]) : "");
+    items.set_text(kWearField + i, exists && has_wear() ? text_printf("%9.3f", wear_[n]) : "");
     items.set_enabled(kWearField + i, exists && has_wear());
   }
 }
@@ -89,7 +84,7 @@ bool ToolOffsetDialog::read_field(DialogItems& items, int item, float* value) {
     return false;
   }
   *value = static_cast<float>(v);
-  items.set_text(item, printf_text("%9.3f", *value));
+  items.set_text(item, text_printf("%9.3f", *value));
   edited_.erase(item);
   return true;
 }
@@ -182,7 +177,7 @@ void WorkCoordDialog::show_tab(DialogItems& items, int tab) {
     const int n = kCoordRows * tab + i;
     items.set_text(kMemRowLabel + i, work_coord_row_label(n, fanuc_));
     for (int a = 0; a < 3; ++a)
-      items.set_text(kCoordField + 10 * a + i, printf_text("%10.3f", copy_.c[n][a]));
+      items.set_text(kCoordField + 10 * a + i, text_printf("%10.3f", copy_.c[n][a]));
   }
 }
 
@@ -195,7 +190,7 @@ bool WorkCoordDialog::read_field(DialogItems& items, int item) {
     return false;
   }
   copy_.c[n][k / 10] = v;
-  items.set_text(item, printf_text("%10.3f", v));
+  items.set_text(item, text_printf("%10.3f", v));
   edited_.erase(item);
   return true;
 }
@@ -253,7 +248,7 @@ ControlBasisNote::ControlBasisNote(const double origin[3]) {
 void ControlBasisNote::init(DialogItems& items) {
   const bool moved = origin_[0] != 0.0 || origin_[1] != 0.0 || origin_[2] != 0.0;
   if (moved) items.set_text(1002, ui_text("different from Machine One.", "下記のようにズレがあります"));
-  for (int a = 0; a < 3; ++a) items.set_text(1006 + a, printf_text("%9.3f", origin_[a]));
+  for (int a = 0; a < 3; ++a) items.set_text(1006 + a, text_printf("%9.3f", origin_[a]));
 }
 
 void ControlBasisNote::item_event(DialogItems& items, int, DialogEvent event) {
