@@ -291,7 +291,9 @@ TEST_F(OverlayTest, FarPointsKeepThePathAndToolAreasInTheView) {
       const CanvasRect path = view_draw_move_path(c, g_display_pens.tool_side, g_display_pens.tool_side,
                                                   g_display_pens.tool_side);
       EXPECT_TRUE(inside(path)) << plan << " " << x;
-      if (plan) EXPECT_EQ(x > 0 ? path.right : path.left, x > 0 ? view.right : view.left) << x;
+      if (plan) {
+        EXPECT_EQ(x > 0 ? path.right : path.left, x > 0 ? view.right : view.left) << x;
+      }
       tool_overlay_forget();
       const double at[3] = {x, 5, 10}, home[3] = {5, 5, 10};
       EXPECT_TRUE(inside(view_move_tool(c, back, at))) << plan << " " << x;
