@@ -101,15 +101,19 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     const int r0 = std::max(p.y0, lo), r1 = std::min(p.y1, hi);
     if (!p.active || r0 > r1) {
-      out = BandTally{};
+      out = cut_detail::empty_tally();
       continue;
     }
+    // The step's row sums of the band's rows start from zero here, on the thread that adds to them.
+    const StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
+    std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
+    std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
     bs.begin(b.req_start, b.grid.nx);
     bs.band.first_row = r0;
     bs.band.last_row = r1;
     bs.own_first = lo;
     bs.own_last = hi;
-    cut_detail::cut_rows_owned(bs, b.ctx[static_cast<std::size_t>(k)], false);
+    cut_detail::cut_rows_owned(bs, c, false);
     out = bs;
     if (bs.painted_outside()) {
       b.outside.store(1, std::memory_order_relaxed);
@@ -126,7 +130,7 @@ void merge_part(int part, void* user) {
   for (int k = first; k < end; ++k) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     BandTally& acc = b.merged[static_cast<std::size_t>(k)];
-    acc = BandTally{};
+    acc = cut_detail::empty_tally();
     double v = 0.0, rv = 0.0;
     if (p.active && p.y0 <= p.y1) {
       for (int j = 0; j < b.bands; ++j) {
@@ -235,8 +239,11 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     c.move_zero = c.move_x == 0.0 && c.move_y == 0.0;
   }
   b.count = n;
-  b.volume.assign(sums, 0.0);
-  b.rvolume.assign(sums, 0.0);
+  // Zeroed by the bands, row by row, before they add to them.
+  if (b.volume.size() < sums) {
+    b.volume.resize(sums);
+    b.rvolume.resize(sums);
+  }
   for (int k = 0; k < n; ++k) {
     StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
@@ -273,8 +280,6 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   if (b.outside.load(std::memory_order_relaxed)) {
     // A paint bit crossed into another band: that band may have cut the row before the bit was set. Cut
     // the steps again in one band from the copy.
-    std::fill(b.volume.begin(), b.volume.end(), 0.0);
-    std::fill(b.rvolume.begin(), b.rvolume.end(), 0.0);
     recut_single(b, n - 1);
   }
   if (b.merged.size() < static_cast<std::size_t>(n)) {
