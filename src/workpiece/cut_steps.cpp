@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kMaxSteps = 2048;
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
+// Bands per thread: more than one, so that a thread that starts late still finds work.
+constexpr int kBandsPerThread = 2;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -46,8 +49,9 @@ struct Batch {
   int merge_parts = 1;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
-  std::vector<BandState> state;  // one per band
-  std::atomic<int> outside{0};   // a paint bit fell into another band's rows
+  std::vector<double> row_weight;  // per row of the rectangle: the work the steps give it
+  std::vector<BandState> state;    // one per band
+  std::atomic<int> outside{0};     // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
@@ -170,6 +174,47 @@ void split_bands(Batch& b, int n) {
   if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
 }
 
+// Splits the rectangle's rows into n bands of about equal work: a step examines about as many cells of a
+// row as the tool's outline is wide there, so that the middle rows of the steps weigh most. Every band
+// holds at least one row.
+void split_weighted(Batch& b, int n) {
+  const int rows = b.y1 - b.y0 + 1;
+  n = std::max(1, std::min(n, rows));
+  std::vector<double>& w = b.row_weight;
+  w.assign(static_cast<std::size_t>(rows), 0.0);
+  for (int k = 0; k < b.count; ++k) {
+    const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
+    if (!p.active || p.y0 > p.y1) continue;
+    const double half = 0.5 * (p.y1 - p.y0 + 1), mid = 0.5 * (p.y0 + p.y1);
+    double* row = w.data() + (p.y0 - b.y0);
+    for (int i = 0; i <= p.y1 - p.y0; ++i) {
+      const double d = p.y0 + i - mid;
+      row[i] += 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
+    }
+  }
+  double total = 0.0;
+  for (double v : w) total += v;
+  b.bands = n;
+  b.band_first.resize(static_cast<std::size_t>(n));
+  b.band_last.resize(static_cast<std::size_t>(n));
+  int at = 0;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    b.band_first[static_cast<std::size_t>(i)] = b.y0 + at;
+    const double goal = total * (i + 1) / n;
+    // At least one row, and a row left for every later band.
+    const int last_allowed = rows - (n - i);
+    sum += w[static_cast<std::size_t>(at)];
+    while (at < last_allowed && (i == n - 1 || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
+      ++at;
+      sum += w[static_cast<std::size_t>(at)];
+    }
+    b.band_last[static_cast<std::size_t>(i)] = b.y0 + at;
+    ++at;
+  }
+  if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
+}
+
 // Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it.
 void recut_single(Batch& b, int last) {
   copy_rows(b, b.y0, b.y1, true);
@@ -271,8 +316,7 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  // More bands than threads, so that a thread that starts late still finds work.
-  split_bands(b, std::max(1, std::min(threads + threads / 2, (y1 - y0 + 1) / 2)));
+  split_weighted(b, std::max(1, std::min(threads * kBandsPerThread, (y1 - y0 + 1) / 2)));
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.tally.size() < tallies) b.tally.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
