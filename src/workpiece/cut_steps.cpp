@@ -24,8 +24,9 @@ namespace {
 constexpr int kMaxSteps = 2048;
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
-// Bands per thread: more than one, so that a thread that starts late still finds work.
-constexpr int kBandsPerThread = 2;
+// Bands per thread: several, so that a thread that starts late or is held up by the system leaves little
+// work for the others to wait for.
+constexpr int kBandsPerThread = 4;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
