@@ -24,6 +24,8 @@ namespace {
 constexpr int kMaxSteps = 2048;
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
+// Tallies of a batch (steps x bands): a batch of many steps has fewer bands.
+constexpr int kMaxTallies = 1 << 15;
 // Bands per thread: several, so that a thread that starts late or is held up by the system leaves little
 // work for the others to wait for.
 constexpr int kBandsPerThread = 4;
@@ -317,7 +319,8 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  split_weighted(b, std::max(1, std::min(threads * kBandsPerThread, (y1 - y0 + 1) / 2)));
+  const int bands = std::min({threads * kBandsPerThread, (y1 - y0 + 1) / 2, kMaxTallies / n});
+  split_weighted(b, std::max(1, bands));
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.tally.size() < tallies) b.tally.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
