@@ -9,8 +9,15 @@
 
 namespace cut_detail {
 
+const BandTally& empty_tally() {
+  // Copied from memory: a tally built in place on the stack and copied at once stalls the loads on the
+  // stores that just wrote it.
+  static const BandTally empty{};
+  return empty;
+}
+
 void BandState::begin(const ReqLengths& start, int nx) {
-  static_cast<BandTally&>(*this) = BandTally{};
+  static_cast<BandTally&>(*this) = empty_tally();
   req = start;
   const std::size_t n = static_cast<std::size_t>(std::max(nx, 1));
   if (paint_prev.size() < n) {

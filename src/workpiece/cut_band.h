@@ -74,6 +74,9 @@ struct alignas(64) BandTally {
   ReqLengths req;
 };
 
+// The tally of a band that has gathered nothing.
+const BandTally& empty_tally();
+
 // A band with its paint buffers.
 struct BandState : BandTally {
   CutBand band;

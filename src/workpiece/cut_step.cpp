@@ -158,7 +158,9 @@ void worker_main(std::uint32_t seen) {
       e.sleepers.fetch_add(1, std::memory_order_seq_cst);
       while ((now = e.wake.load(std::memory_order_seq_cst)) == seen)
         e.wake.wait(seen, std::memory_order_acquire);
-      e.sleepers.fetch_sub(1, std::memory_order_relaxed);
+      // The caller wakes one sleeper; the woken wake the rest, off the caller's way. A sleeper counted
+      // after this look sees the new wake count itself.
+      if (e.sleepers.fetch_sub(1, std::memory_order_seq_cst) > 1) e.wake.notify_all();
     }
     seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
@@ -325,8 +327,9 @@ void run_parts(PartJob job, void* user, int parts) {
   e.claim.store((static_cast<std::uint64_t>(e.job_number) << 32) | (static_cast<std::uint64_t>(parts) << 16),
                 std::memory_order_release);
   e.wake.fetch_add(1, std::memory_order_seq_cst);
-  // Workers still looking for work need no system call to start.
-  if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_all();
+  // Workers still looking for work need no system call to start; of the sleepers one is woken here, and
+  // it wakes the others.
+  if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
   run_claimed(e.job_number);
   int done = e.parts_done.load(std::memory_order_acquire);
   while (done != parts) {

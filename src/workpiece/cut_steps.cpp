@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace {
 constexpr int kMaxSteps = 2048;
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
+// Tallies of a batch (steps x bands): a batch of many steps has fewer bands.
+constexpr int kMaxTallies = 1 << 15;
+// Bands per thread: several, so that a thread that starts late or is held up by the system leaves little
+// work for the others to wait for.
+constexpr int kBandsPerThread = 4;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -46,8 +52,9 @@ struct Batch {
   int merge_parts = 1;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
-  std::vector<BandState> state;  // one per band
-  std::atomic<int> outside{0};   // a paint bit fell into another band's rows
+  std::vector<double> row_weight;  // per row of the rectangle: the work the steps give it
+  std::vector<BandState> state;    // one per band
+  std::atomic<int> outside{0};     // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
@@ -101,15 +108,19 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     const int r0 = std::max(p.y0, lo), r1 = std::min(p.y1, hi);
     if (!p.active || r0 > r1) {
-      out = BandTally{};
+      out = cut_detail::empty_tally();
       continue;
     }
+    // The step's row sums of the band's rows start from zero here, on the thread that adds to them.
+    const StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
+    std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
+    std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
     bs.begin(b.req_start, b.grid.nx);
     bs.band.first_row = r0;
     bs.band.last_row = r1;
     bs.own_first = lo;
     bs.own_last = hi;
-    cut_detail::cut_rows_owned(bs, b.ctx[static_cast<std::size_t>(k)], false);
+    cut_detail::cut_rows_owned(bs, c, false);
     out = bs;
     if (bs.painted_outside()) {
       b.outside.store(1, std::memory_order_relaxed);
@@ -126,7 +137,7 @@ void merge_part(int part, void* user) {
   for (int k = first; k < end; ++k) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     BandTally& acc = b.merged[static_cast<std::size_t>(k)];
-    acc = BandTally{};
+    acc = cut_detail::empty_tally();
     double v = 0.0, rv = 0.0;
     if (p.active && p.y0 <= p.y1) {
       for (int j = 0; j < b.bands; ++j) {
@@ -162,6 +173,47 @@ void split_bands(Batch& b, int n) {
     const int last = b.y0 + static_cast<int>((static_cast<std::int64_t>(b.y1 - b.y0) * (i + 1)) / n);
     b.band_last[static_cast<std::size_t>(i)] = last;
     first = last + 1;
+  }
+  if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
+}
+
+// Splits the rectangle's rows into n bands of about equal work: a step examines about as many cells of a
+// row as the tool's outline is wide there, so that the middle rows of the steps weigh most. Every band
+// holds at least one row.
+void split_weighted(Batch& b, int n) {
+  const int rows = b.y1 - b.y0 + 1;
+  n = std::max(1, std::min(n, rows));
+  std::vector<double>& w = b.row_weight;
+  w.assign(static_cast<std::size_t>(rows), 0.0);
+  for (int k = 0; k < b.count; ++k) {
+    const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
+    if (!p.active || p.y0 > p.y1) continue;
+    const double half = 0.5 * (p.y1 - p.y0 + 1), mid = 0.5 * (p.y0 + p.y1);
+    double* row = w.data() + (p.y0 - b.y0);
+    for (int i = 0; i <= p.y1 - p.y0; ++i) {
+      const double d = p.y0 + i - mid;
+      row[i] += 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
+    }
+  }
+  double total = 0.0;
+  for (double v : w) total += v;
+  b.bands = n;
+  b.band_first.resize(static_cast<std::size_t>(n));
+  b.band_last.resize(static_cast<std::size_t>(n));
+  int at = 0;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    b.band_first[static_cast<std::size_t>(i)] = b.y0 + at;
+    const double goal = total * (i + 1) / n;
+    // At least one row, and a row left for every later band.
+    const int last_allowed = rows - (n - i);
+    sum += w[static_cast<std::size_t>(at)];
+    while (at < last_allowed && (i == n - 1 || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
+      ++at;
+      sum += w[static_cast<std::size_t>(at)];
+    }
+    b.band_last[static_cast<std::size_t>(i)] = b.y0 + at;
+    ++at;
   }
   if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
 }
@@ -235,8 +287,11 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     c.move_zero = c.move_x == 0.0 && c.move_y == 0.0;
   }
   b.count = n;
-  b.volume.assign(sums, 0.0);
-  b.rvolume.assign(sums, 0.0);
+  // Zeroed by the bands, row by row, before they add to them.
+  if (b.volume.size() < sums) {
+    b.volume.resize(sums);
+    b.rvolume.resize(sums);
+  }
   for (int k = 0; k < n; ++k) {
     StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
@@ -264,8 +319,8 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  // More bands than threads, so that a thread that starts late still finds work.
-  split_bands(b, std::max(1, std::min(threads + threads / 2, (y1 - y0 + 1) / 2)));
+  const int bands = std::min({threads * kBandsPerThread, (y1 - y0 + 1) / 2, kMaxTallies / n});
+  split_weighted(b, std::max(1, bands));
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.tally.size() < tallies) b.tally.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
@@ -273,8 +328,6 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   if (b.outside.load(std::memory_order_relaxed)) {
     // A paint bit crossed into another band: that band may have cut the row before the bit was set. Cut
     // the steps again in one band from the copy.
-    std::fill(b.volume.begin(), b.volume.end(), 0.0);
-    std::fill(b.rvolume.begin(), b.rvolume.end(), 0.0);
     recut_single(b, n - 1);
   }
   if (b.merged.size() < static_cast<std::size_t>(n)) {
