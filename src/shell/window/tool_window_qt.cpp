@@ -64,7 +64,6 @@ class ToolWindow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    fprintf(stderr, "PAINT run=%d press=%d drawn=%d\n", (int)run_active(), g_tool_window.press, (int)drawn_);
     if (g_tool_window.press == 0 || !drawn_) {
       ImageCanvas c(picture_);
       if (auto* w = g_main_window) c.set_font(w->status_font());
