@@ -234,6 +234,34 @@ void draw_points(Canvas& c, std::vector<CanvasPoint>& pts, const CanvasPen& pen)
   c.polyline(pts.data(), (int)pts.size(), pen);
 }
 
+// The strip's two ends (the right ends of the upper and the lower row) rounded off: each outer corner of an
+// end cell is cut back to a black quarter arc.
+void strip_end_arcs(Canvas& c, const ToolWindowLayout& l) {
+  const CanvasPen black{kBlack, PenStyle::kSolid, 1};
+  for (const int i : {0, kStripCells - 1}) {
+    const CanvasRect& r = l.cell[i];
+    const int q = std::clamp(std::min(r.right - r.left, r.bottom - r.top) / 4, 2, 10);
+    // Top-right corner (0 to 90 degrees), bottom-right corner (270 to 360 degrees).
+    for (const bool top : {true, false}) {
+      const int cx = r.right - q, cy = top ? r.top + q : r.bottom - q;
+      const CanvasPoint corner{r.right, top ? r.top : r.bottom};
+      std::vector<CanvasPoint> wedge{corner};
+      for (int k = 0; k <= 6; ++k) {
+        const double a = (top ? 0.0 : 270.0) + 15.0 * k;
+        wedge.push_back(
+            {cx + (int)std::lround(q * std::cos(a * kDeg)), cy - (int)std::lround(q * std::sin(a * kDeg))});
+      }
+      const int n = (int)wedge.size();
+      c.fill_polygons(wedge.data(), &n, 1, kBlack);
+      const CanvasRect box{cx - q, cy - q, cx + q, cy + q};
+      if (top)
+        c.arc(box, {r.right, cy}, {cx, r.top}, black);
+      else
+        c.arc(box, {cx, r.bottom}, {r.right, cy}, black);
+    }
+  }
+}
+
 }  // namespace
 
 void tool_window_state_reset() {
@@ -523,6 +551,7 @@ void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
       c.fill_rect(r, kGrey);
       c.text(r.left + 4, r.top + 4, "TMP", kRed);
     }
+    strip_end_arcs(c, l);
     return;
   }
   int pockets[kStripCells];
@@ -543,4 +572,5 @@ void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
     if (p == current) c.text(r.left + 3, label_y, tr("Used", "使用中"), kRed);
     if (i == kStripCentre) c.text(r.left + 3, label_y + 10, tr("Ready", "待機中"), kRed);
   }
+  strip_end_arcs(c, l);
 }

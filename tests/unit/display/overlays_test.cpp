@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,34 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
   tool_draw(none);
   EXPECT_TRUE(none.ops.empty());
   EXPECT_TRUE(g_tool_overlay.rect.empty());
+}
+
+TEST_F(OverlayTest, ARadiusToolDrawsItsGapsWithTheSidePen) {
+  make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
+  set_view(30, 30, false);
+  g_view_projection.zoom = 4.0;
+  // Gaps: the flat centre, and with F above R also the step down to the circle.
+  for (const float f : {1.0f, 4.0f}) {
+    make_tool(kToolRadius, 20, 3);
+    ToolRecord& t = g_tool_tables.tools[1];
+    t.corner_r = 3;
+    t.f_height = f;
+    t.e_width = float(tool_radius_offset(20, 3, f));
+    tool_select(1, 0, 0.0);
+    tool_mesh_build(ArborRecord{}, 1.0);
+    const double point[3] = {5, 5, 10};
+    tool_mesh_project(point);
+    RecordingCanvas c(kWidth, kHeight);
+    tool_draw(c);
+    // Generator lines come 36 to a level pair, in level order.
+    std::vector<CanvasPen> pens;
+    for (const CanvasOp& op : c.ops)
+      if (op.kind == CanvasOp::kLine) pens.push_back(op.pen);
+    const size_t gaps = f > 3 ? 2 : 1;
+    ASSERT_GT(pens.size(), 36 * (gaps + 1));
+    for (size_t i = 0; i < 36 * gaps; ++i) EXPECT_EQ(pens[i], g_display_pens.tool_side) << f << " " << i;
+    EXPECT_EQ(pens[36 * gaps], g_display_pens.tool_top) << f;
+  }
 }
 
 TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {

@@ -206,4 +206,25 @@ TEST_F(ToolWindowModel, SketchIsMirroredAboutTheAxis) {
   }
 }
 
+TEST_F(ToolWindowModel, FourBlackArcsCloseTheStripsEnds) {
+  tool_tables_alloc(20);
+  g_tool_tables.max_pocket = 20;
+  const ToolWindowLayout l = tool_window_layout(640, 190);
+  RecordingCanvas c(640, 190);
+  tool_draw_magazine(c, l, 2);
+  std::vector<CanvasOp> arcs;
+  for (const CanvasOp& op : c.ops)
+    if (op.kind == CanvasOp::kArc) arcs.push_back(op);
+  ASSERT_EQ(arcs.size(), 4u);
+  // The outer corners of the upper row's and the lower row's end cells, after every cell was drawn.
+  EXPECT_EQ(c.ops.back().kind, CanvasOp::kArc);
+  const CanvasRect ends[4] = {l.cell[0], l.cell[0], l.cell[10], l.cell[10]};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(arcs[i].pen.color, 0xff000000u) << i;
+    EXPECT_EQ(arcs[i].rect.right, ends[i].right) << i;
+    EXPECT_EQ(i % 2 == 0 ? arcs[i].rect.top : arcs[i].rect.bottom, i % 2 == 0 ? ends[i].top : ends[i].bottom)
+        << i;
+  }
+}
+
 }  // namespace
