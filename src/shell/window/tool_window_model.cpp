@@ -291,6 +291,12 @@ ToolWindowLayout tool_window_layout(int w, int h) {
   return l;
 }
 
+CanvasPoint tool_window_position(const CanvasRect& owner, int w, int h, const CanvasRect& available) {
+  auto fit = [](int v, int size, int lo, int hi) { return std::max(std::min(v, hi - size), lo); };
+  return {fit(owner.left, w, available.left, available.right),
+          fit(owner.bottom, h, available.top, available.bottom)};
+}
+
 int tool_pocket_wrap(int p, int largest) {
   if (largest < 1) return 0;
   int m = (p - 1) % largest;

@@ -36,6 +36,11 @@ struct ToolWindowLayout {
 // The layout of a client area of width w and height h.
 ToolWindowLayout tool_window_layout(int w, int h);
 
+// Where the window of width w and height h (its frame) goes: its top-left corner just below the owner's frame
+// (left aligned), moved as little as needed to lie on the screen's available area; a window larger than the
+// area keeps its top-left corner on it.
+CanvasPoint tool_window_position(const CanvasRect& owner, int w, int h, const CanvasRect& available);
+
 // Pocket p wrapped into 1..largest; 0 when largest is below 1.
 int tool_pocket_wrap(int p, int largest);
 

@@ -227,4 +227,24 @@ TEST_F(ToolWindowModel, FourBlackArcsCloseTheStripsEnds) {
   }
 }
 
+TEST_F(ToolWindowModel, TheWindowStaysOnTheScreenOfItsOwner) {
+  const CanvasRect screen{0, 0, 1280, 1024};
+  struct Case {
+    CanvasRect owner;
+    int w, h;
+    CanvasPoint want;
+  };
+  const Case cases[] = {
+      {{10, 0, 930, 700}, 900, 280, {10, 700}},     // room below the owner
+      {{10, 0, 930, 1000}, 900, 280, {10, 744}},    // at the screen's bottom: lifted onto it
+      {{600, 0, 1500, 600}, 900, 280, {380, 600}},  // owner partly off the right edge
+      {{-50, 0, 870, 600}, 900, 280, {0, 600}},     // and off the left edge
+      {{10, 0, 930, 600}, 1400, 1100, {0, 0}},      // larger than the screen: its corner on it
+  };
+  for (const Case& k : cases) EXPECT_EQ(tool_window_position(k.owner, k.w, k.h, screen), k.want);
+  // An available area that does not start at 0 (a panel above, a second screen).
+  EXPECT_EQ(tool_window_position({1300, 30, 2200, 990}, 900, 280, {1280, 30, 2560, 1000}),
+            (CanvasPoint{1300, 720}));
+}
+
 }  // namespace
