@@ -188,6 +188,38 @@ TEST_F(OverlayTest, StatusLineShowsTheRunningBlockAndASubprogramWidensItsLabel) 
   EXPECT_EQ(panel_cell_at(label_right, 5), kCellStatusValue);
 }
 
+TEST_F(OverlayTest, StatusLineShowsAPathReadersElement) {
+  g_render_options.no_display = 0;
+  panel_layout_set_client(800, 600);
+  g_panel_state.status_mode = kStatusRunning;
+  g_nc_state.in.display_line = 4;
+  g_nc_state.in.line = "\n";
+  g_nc_state.in.path_reader_open = true;
+  g_nc_state.feed = 1200;
+  PathReaderElement& e = g_nc_state.path_element;
+  e.end[0] = 10;
+  e.end[1] = -2.5;
+  e.end[2] = 3;
+  const char* const want[] = {"RAPID:   10.000,   -2.500,    3.000",
+                              "LINE:   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "ARC(CW):   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "ARC(CCW):   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "OTHER:   10.000,   -2.500,    3.000 , FEED= 1200.000"};
+  for (int type = 0; type <= 4; ++type) {
+    e.type = type == 4 ? 1005 : type;
+    RecordingCanvas c(800, 600);
+    panel_draw_status_line(c);
+    ASSERT_EQ(c.ops.size(), 2u);
+    EXPECT_EQ(c.ops[0].text, "\t\t4:");
+    EXPECT_EQ(c.ops[1].text, want[type]);
+  }
+  // A search hit names the motion in a padded column, with the point only.
+  e.type = 3;
+  EXPECT_EQ(panel_path_element_text(e, 1200, true), "ARC(CCW)    10.000,   -2.500,    3.000");
+  e.type = 0;
+  EXPECT_EQ(panel_path_element_text(e, 1200, true), "RAPID       10.000,   -2.500,    3.000");
+}
+
 TEST_F(OverlayTest, StopCellsAndRadiiAtTheirLimits) {
   g_nc_state.in.stop_mode = 3;
   RecordingCanvas c(800, 600);
