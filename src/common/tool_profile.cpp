@@ -206,6 +206,16 @@ double tool_profile_root(double e, double f, double r, double d) {
   return 0;
 }
 
+ToolProfile tool_profile_of(const ToolRecord& tool, const ToolLengthRecord& length) {
+  ToolProfile pr;
+  CurrentTool cur;
+  cur.tool = tool;
+  cur.length = length;
+  derive_cutting_zones(cur.tool, pr);
+  derive_neck(cur, pr);
+  return pr;
+}
+
 void tool_derived_radii(double pitch) {
   const ToolSelectOptions& o = g_tool_select_options;
   const Settings& st = g_settings;

@@ -99,6 +99,10 @@ extern ToolSelectOptions g_tool_select_options;
 // becomes the current tool record; the previous profile stays.
 void tool_select(int pocket, int redraw, double pitch);
 
+// The cutting, corner, side and neck zones of a tool from its records alone, as tool_select derives them
+// (no clearance, no holder): for drawings of a pocket that must not become current.
+ToolProfile tool_profile_of(const ToolRecord& tool, const ToolLengthRecord& length);
+
 // Derives the clearance radii from the profile as it stands, for the workpiece pitch (mm).
 void tool_derived_radii(double pitch);
 

@@ -107,6 +107,16 @@ std::string panel_value_text(double value) {
   }
 }
 
+std::string panel_path_element_text(const PathReaderElement& e, double feed, bool hit) {
+  static const char* const kRun[] = {"RAPID:", "LINE:", "ARC(CW):", "ARC(CCW):", "OTHER:"};
+  static const char* const kHit[] = {"RAPID    ", "LINE     ", "ARC(CW)  ", "ARC(CCW) ", "OTHER    "};
+  const int k = e.type >= 0 && e.type <= 3 ? e.type : 4;
+  std::string text = (hit ? kHit : kRun)[k];
+  text += text_printf("%9.3f,%9.3f,%9.3f", e.end[0], e.end[1], e.end[2]);
+  if (!hit && k != 0) text += text_printf(" , FEED=%9.3f", feed);
+  return text;
+}
+
 CanvasRect panel_bounds() {
   const PanelLayout& p = g_panel_layout;
   return CanvasRect{0, 0, std::max(p.cell[kCellStatusValue].right, kPanelWidth),
@@ -144,6 +154,9 @@ void panel_draw_status_line(Canvas& c) {
         label_text = text_printf("\t\t%ld:", running_line());
         value_text = line_text_without_end();
       }
+      // A path reader's program has no text: its element is shown.
+      if (in.path_reader_open)
+        value_text = panel_path_element_text(g_nc_state.path_element, g_nc_state.feed, false);
       break;
     case kStatusNotCut:
       value_text = tr("Not Cut", "そこは選択中のNCデータで切削されていません");

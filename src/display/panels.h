@@ -6,6 +6,7 @@
 #include <QFont>
 
 #include "display/panel_layout.h"
+#include "nc/path_element.h"
 #include "platform/qt/canvas.h"
 
 // The side panel and the status line, drawn as status cells straight onto the window surface: the
@@ -58,6 +59,11 @@ std::string panel_cell_text(std::string_view text);
 
 // A value in the format of the controller's "UNIT": 1000 "\t\t%9.3f", 100 "\t\t%8.2f", else "\t\t%10.4f".
 std::string panel_value_text(double value);
+
+// A path-reader plug-in's element as the status line shows it: while running "LINE:" (or "RAPID:",
+// "ARC(CW):", "ARC(CCW):", "OTHER:") with the end point and, but for a rapid, " , FEED=" and the feed; as a
+// search hit (hit true) the padded type name and the point alone.
+std::string panel_path_element_text(const PathReaderElement& element, double feed, bool hit);
 
 // The whole panel and the status line (the paint handler).
 void panel_draw(Canvas& c);

@@ -139,11 +139,14 @@ void tool_draw(Canvas& w) {
   const int levels = std::clamp(m.levels, 0, kToolMeshLevels);
   const bool holder = g_current_tool.arbor.defined != 0;
   // Generator lines between consecutive levels.
-  const int first = g_current_tool.tool.type == kToolVertical ? 1 : 0;
+  const ToolRecord& t = g_current_tool.tool;
+  const int first = t.type == kToolVertical ? 1 : 0;
+  // The radius tool's flat centre and its step down (F above R) are gaps, not cutting edges.
+  const int gaps = t.type == kToolRadius ? (t.f_height > t.corner_r ? 2 : 1) : 0;
   for (int j = first; j + 1 < levels; ++j) {
-    const CanvasPen& pen = j >= m.neck_end && holder   ? pens.arbor
-                           : j + 1 >= m.cutting_levels ? pens.tool_side
-                                                       : pens.tool_top;
+    const CanvasPen& pen = j >= m.neck_end && holder               ? pens.arbor
+                           : j < gaps || j + 1 >= m.cutting_levels ? pens.tool_side
+                                                                   : pens.tool_top;
     for (int k = 0; k < kToolMeshRing; ++k)
       w.line(mesh_point(m, kToolMeshRing * j + k), mesh_point(m, kToolMeshRing * (j + 1) + k), pen);
   }

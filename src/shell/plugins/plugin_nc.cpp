@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "common/plugin_tool.h"
@@ -279,6 +280,34 @@ bool plugin_read_path(PathReaderElement* e) {
 void plugin_read_path_skip(int* more) {
   PathReaderElement scratch;
   *more = plugin_read_path(&scratch) ? 1 : 0;
+}
+
+bool plugin_read_find(const std::string& nc_path, int line, PathReaderElement* hit) {
+  PluginSlot* s = reader_slot();
+  auto path = s ? s->entry<MvReadPathFn>(kReadPath) : nullptr;
+  if (!path || line == 0 || g_nc_state.in.path_reader_open) return false;
+  if (auto open = s->entry<MvReadOpenFn>(kReadOpen)) {
+    std::vector<char> arg = plugin_text_arg(nc_path);
+    open(arg.data());
+  }
+  const long want = std::labs(static_cast<long>(line));
+  bool read = false;
+  long number = 0;
+  for (long n = 0; n < want; ++n) {
+    double end[8] = {}, center[8] = {};
+    PathReaderElement e;
+    e.more = 0;
+    path(&e.line, &e.type, &e.user, end, center, &e.plane, &e.feed, &e.user2, &e.style, &e.more);
+    if (e.more == 0) break;
+    std::copy(end, end + 3, e.end);
+    std::copy(center, center + 3, e.center);
+    *hit = e;
+    read = true;
+    number = e.line > 0 ? e.line : number + 1;
+    if (number == want) break;
+  }
+  if (auto close = s->entry<MvReadCloseFn>(kReadClose)) close();
+  return read;
 }
 
 void plugin_read_close() {

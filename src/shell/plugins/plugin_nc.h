@@ -49,6 +49,11 @@ bool plugin_read_path(PathReaderElement* element);
 // the end.
 void plugin_read_path_skip(int* more);
 
+// The NC line search with the selected program's reader: the program is opened again and read until an
+// element carries line |line| or |line| elements were read, then closed; that last element into *hit. False
+// when nothing was read, or while a run holds the reader's program open (its place would be lost).
+bool plugin_read_find(const std::string& nc_path, int line, PathReaderElement* hit);
+
 // MVREADCLOSE of the reader of the selected program.
 void plugin_read_close();
 

@@ -56,83 +56,158 @@ bool finite_positive(double v) {
   return std::isfinite(v) && v > 0;
 }
 
-// The right half of the cutter's outline as (radius, height) points from the tip up, mm.
-std::vector<std::pair<double, double>> cutter_outline(const ToolRecord& t, const ToolLengthRecord& len) {
-  std::vector<std::pair<double, double>> p;
-  const double rd = t.diameter / 2.0;
-  const double h = t.flute_length > 0 ? t.flute_length : 2.0 * t.diameter;
-  auto quarter = [&p](double cr, double cz, double radius, double from_deg, double to_deg) {
-    for (int i = 0; i <= 10; ++i) {
-      const double a = (from_deg + (to_deg - from_deg) * i / 10.0) * 3.14159265358979323846 / 180.0;
-      p.emplace_back(cr + radius * std::sin(a), cz - radius * std::cos(a));
-    }
-  };
-  switch (t.type) {
-    case kToolBall:
-      quarter(0, rd, rd, 0, 90);
-      break;
-    case kToolBull:
-    case kToolTaperBall:
-      p.emplace_back(0, 0);
-      if (t.corner_r > 0)
-        quarter(std::max(rd - t.corner_r, 0.0), t.corner_r, t.corner_r, 0, 90);
-      else
-        p.emplace_back(rd, 0);
-      if (t.type == kToolTaperBall && t.side_value > 0) p.emplace_back(t.side_value / 2.0, h);
-      break;
-    case kToolOval: {
-      // The bottom ellipse (half axes F across, E up), then the corner to the diameter.
-      const double a = t.f_height > 0 ? std::min<double>(t.f_height, rd) : rd;
-      const double b = t.e_width > 0 ? t.e_width : rd;
-      for (int i = 0; i <= 10; ++i) {
-        const double ang = 0.5 * 3.14159265358979323846 * i / 10.0;
-        p.emplace_back(a * std::sin(ang), b - b * std::cos(ang));
-      }
-      if (a < rd) p.emplace_back(rd, b);
-      break;
-    }
-    case kToolRadius: {
-      const double r = t.corner_r > 0 ? t.corner_r : rd / 2;
-      p.emplace_back(0, t.f_height);
-      for (int i = 0; i <= 40; ++i) {
-        const double ang = 3.14159265358979323846 * i / 40.0;
-        p.emplace_back(rd - r + r * std::sin(ang), r - r * std::cos(ang));
-      }
-      break;
-    }
-    case kToolPointed: {
-      const double tip = t.bottom_value / 2.0;
-      p.emplace_back(0, 0);
-      p.emplace_back(tip, 0);
-      if (t.bottom_angle > 0 && t.bottom_angle < 180) {
-        const double z = (rd - tip) / std::tan(t.bottom_angle * 0.5 * 3.14159265358979323846 / 180.0);
-        p.emplace_back(rd, std::min(z, h));
-      } else {
-        p.emplace_back(rd, 0);
-      }
-      break;
-    }
-    default:  // flat, vertical, T-slot, scriber
-      p.emplace_back(0, 0);
-      p.emplace_back(rd, 0);
-      break;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
+
+void add_point(SketchStroke& s, double r, double z) {
+  if (!std::isfinite(r) || !std::isfinite(z)) return;
+  if (s.empty() || s.back() != std::pair<double, double>{r, z}) s.emplace_back(r, z);
+}
+
+// A convex corner: the arc about (cr, cz) of radius r from the angle `from` to `to` (degrees from straight
+// down towards the outside), 10 segments.
+void tool_sketch_corner_arc(SketchStroke& s, double cr, double cz, double r, double from, double to) {
+  for (int i = 0; i <= 10; ++i) {
+    const double a = (from + (to - from) * i / 10.0) * kDeg;
+    add_point(s, cr + r * std::sin(a), cz - r * std::cos(a));
   }
-  if (p.empty() || p.back().second < h) p.emplace_back(p.empty() ? rd : p.back().first, h);
-  // Neck and shank of a LENGTH2 or LENGTH3 tool.
-  if (len.type == 2 || len.type == 3) {
+}
+
+// A concave corner of radius rho ending at (k, top): 0 to 90 degrees in 9-degree steps about (k, top - rho).
+void tool_sketch_concave_arc(SketchStroke& s, double k, double top, double rho) {
+  for (int i = 0; i <= 10; ++i) {
+    const double a = 9.0 * i * kDeg;
+    add_point(s, k - rho * std::cos(a), top - rho + rho * std::sin(a));
+  }
+}
+
+// The oval's bottom: the ellipse of half axes e (across) and f (up) about (0, f) from the tip out to radius
+// `to` (at most e), 10 segments.
+void tool_sketch_bottom_arc(SketchStroke& s, double e, double f, double to) {
+  if (!(e > 0)) return;
+  const double end = std::asin(std::clamp(to / e, 0.0, 1.0));
+  for (int i = 0; i <= 10; ++i) {
+    const double a = end * i / 10.0;
+    add_point(s, e * std::sin(a), f - f * std::cos(a));
+  }
+}
+
+// The radius tool's full circle about (cr, r) of radius r in 40 segments, starting and ending at the angle
+// `from` (degrees from straight down towards the outside).
+void tool_sketch_side_arc(SketchStroke& s, double cr, double r, double from) {
+  for (int i = 0; i <= 40; ++i) {
+    const double a = (from + 360.0 * i / 40.0) * kDeg;
+    add_point(s, cr + r * std::sin(a), r - r * std::cos(a));
+  }
+}
+
+// The flute top, the neck by the length type and the shank up to `top`, continuing the last stroke.
+void neck_and_shank(SketchStroke& s, const ToolRecord& t, const ToolLengthRecord& len, const ToolProfile& p,
+                    double top) {
+  const int lt = len.type;
+  const bool neck = lt == 2 || lt == 3 || lt == 12 || lt == 13;
+  const double rt = p.cutting_radius;
+  const double h = t.flute_length;
+  if (t.type != kToolRadius) {
+    if (p.corner_end_radius < rt) add_point(s, rt, p.side_slope * rt + p.side_intercept);
+    if (s.empty() || s.back().second < h) add_point(s, rt, neck ? std::min<double>(h, len.l[1]) : h);
+  }
+  if (neck) {
     const double l1 = len.l[1], l2 = len.l[2], rn = len.l[5] / 2.0;
-    if (l1 > p.back().second) p.emplace_back(p.back().first, l1);
     if (rn > 0) {
-      p.emplace_back(rn, std::max(l1 + l2, p.back().second));
+      add_point(s, s.back().first, std::max(l1, s.back().second));
+      if (lt == 3 || lt == 13) {
+        add_point(s, p.neck_step_radius, l1 + l2);
+        add_point(s, rn, l1 + l2 + (rn - p.neck_step_radius) * p.neck_slope);
+      } else {
+        add_point(s, rn, l1 + l2);
+      }
     }
   }
-  if (len.type > 0 && len.l[0] > p.back().second) p.emplace_back(p.back().first, len.l[0]);
-  // Consecutive equal points are dropped.
-  std::vector<std::pair<double, double>> out;
-  for (const auto& q : p)
-    if (out.empty() || out.back() != q) out.push_back(q);
+  if (!s.empty() && top > s.back().second) add_point(s, s.back().first, top);
+}
+
+}  // namespace
+
+std::vector<SketchStroke> tool_sketch_outline(const ToolRecord& t, const ToolLengthRecord& len, double top) {
+  std::vector<SketchStroke> out;
+  if (!t.defined) return out;
+  const ToolProfile p = tool_profile_of(t, len);
+  const double k = t.diameter / 2.0;
+  const double rb = p.bottom_radius, cr = p.corner_centre_radius, cz = p.corner_centre_height;
+  const double rp = p.corner_radius;
+  SketchStroke s;
+  switch (t.type) {
+    case kToolVertical:
+      // A ring of chip width X3 cuts; the centre does not.
+      add_point(s, std::max(rb - t.x3, 0.0), 0);
+      add_point(s, rb, 0);
+      break;
+    case kToolRadius: {
+      // The flat centre at height F, then the full circle of the radius R whose inner side it meets.
+      const double r = std::fabs(t.corner_r), e = t.e_width, f = t.f_height;
+      SketchStroke face;
+      add_point(face, 0, f);
+      add_point(face, e, f);
+      double from = 270.0;  // the circle's innermost point
+      if (r < f) {
+        add_point(face, e, r);
+      } else if (r > 0) {
+        from = 360.0 - std::acos(std::clamp((r - f) / r, -1.0, 1.0)) / kDeg;
+      }
+      if (r > 0) tool_sketch_side_arc(face, k - r, r, from);
+      out.push_back(face);
+      add_point(s, k, r);
+      break;
+    }
+    case kToolOval: {
+      const double e = t.e_width, f = t.f_height;
+      tool_sketch_bottom_arc(s, e, f, e > k ? rb : e);
+      if (e > k && rp > 0) {
+        // The corner from where it leaves the ellipse up to the side.
+        const double from = std::asin(std::clamp((rb - cr) / rp, -1.0, 1.0)) / kDeg;
+        tool_sketch_corner_arc(s, cr, cz, rp, from, 90.0);
+      } else {
+        add_point(s, k, e > k ? p.oval_rim_height : f);
+      }
+      break;
+    }
+    default: {
+      // Tip: flat, a cone, or a flat tip with a cone.
+      add_point(s, 0, 0);
+      if (p.tip_radius > 0) add_point(s, p.tip_radius, 0);
+      if (rb > 0) add_point(s, rb, (rb - p.tip_radius) * p.bottom_slope);
+      if (t.corner_r < 0) {
+        tool_sketch_concave_arc(s, k, cz, rp);
+      } else if (rp > 0) {
+        // The corner between the bottom angle and the side angle (0 to 90 degrees on a plain corner).
+        const double b = t.bottom_angle > 0 ? double(t.bottom_angle) : 0.0;
+        const double sa = t.side_angle > 0 ? double(t.side_angle) : 0.0;
+        tool_sketch_corner_arc(s, cr, cz, rp, b, 90.0 - sa);
+      } else if (p.corner_end_radius > rb) {
+        add_point(s, p.corner_end_radius, cz);
+      }
+      break;
+    }
+  }
+  neck_and_shank(s, t, len, p, top);
+  out.push_back(std::move(s));
+  // A T-slot cutter's neck above its disc, when narrower.
+  if (t.type == 7 && t.side_value > 0 && t.side_value < t.diameter && out.back().size() > 1) {
+    SketchStroke& m = out.back();
+    const double h = t.flute_length, rn = t.side_value / 2.0;
+    SketchStroke cut;
+    for (const auto& q : m)
+      if (q.second <= h) cut.push_back(q);
+    add_point(cut, k, h);
+    add_point(cut, rn, h);
+    add_point(cut, rn, std::max(top, h));
+    m = std::move(cut);
+  }
   return out;
 }
+
+namespace {
 
 double holder_top(const ToolLengthRecord& len, const ArborRecord& a) {
   double z = len.l[0];
@@ -144,6 +219,47 @@ QRgb pen_colour(int pocket) {
   const int pen =
       tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.pen.size() ? g_tool_tables.pen[pocket] : 0;
   return color_to_qrgb(g_display_colors.current.work_pens[std::clamp(pen, 0, 7)]);
+}
+
+CanvasPoint sketch_point(const std::pair<double, double>& q, int axis_x, int base_y, double scale, int side) {
+  auto px = [scale](double v) { return static_cast<int>(std::lround(std::clamp(v * scale, -1e6, 1e6))); };
+  return {axis_x + side * px(q.first), base_y - px(q.second)};
+}
+
+// A polyline through the points, consecutive equal screen points dropped; its last point drawn too.
+void draw_points(Canvas& c, std::vector<CanvasPoint>& pts, const CanvasPen& pen) {
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  if (pts.size() < 2) return;
+  pts.push_back({pts.back().x + 1, pts.back().y});
+  c.polyline(pts.data(), (int)pts.size(), pen);
+}
+
+// The strip's two ends (the right ends of the upper and the lower row) rounded off: each outer corner of an
+// end cell is cut back to a black quarter arc.
+void strip_end_arcs(Canvas& c, const ToolWindowLayout& l) {
+  const CanvasPen black{kBlack, PenStyle::kSolid, 1};
+  for (const int i : {0, kStripCells - 1}) {
+    const CanvasRect& r = l.cell[i];
+    const int q = std::clamp(std::min(r.right - r.left, r.bottom - r.top) / 4, 2, 10);
+    // Top-right corner (0 to 90 degrees), bottom-right corner (270 to 360 degrees).
+    for (const bool top : {true, false}) {
+      const int cx = r.right - q, cy = top ? r.top + q : r.bottom - q;
+      const CanvasPoint corner{r.right, top ? r.top : r.bottom};
+      std::vector<CanvasPoint> wedge{corner};
+      for (int k = 0; k <= 6; ++k) {
+        const double a = (top ? 0.0 : 270.0) + 15.0 * k;
+        wedge.push_back(
+            {cx + (int)std::lround(q * std::cos(a * kDeg)), cy - (int)std::lround(q * std::sin(a * kDeg))});
+      }
+      const int n = (int)wedge.size();
+      c.fill_polygons(wedge.data(), &n, 1, kBlack);
+      const CanvasRect box{cx - q, cy - q, cx + q, cy + q};
+      if (top)
+        c.arc(box, {r.right, cy}, {cx, r.top}, black);
+      else
+        c.arc(box, {cx, r.bottom}, {r.right, cy}, black);
+    }
+  }
 }
 
 }  // namespace
@@ -173,6 +289,12 @@ ToolWindowLayout tool_window_layout(int w, int h) {
   l.forward = {column(3) + 4, upper_bottom + 3, column(3) + c - 2 - 4, lower_top - 2};
   l.number_width = 22;
   return l;
+}
+
+CanvasPoint tool_window_position(const CanvasRect& owner, int w, int h, const CanvasRect& available) {
+  auto fit = [](int v, int size, int lo, int hi) { return std::max(std::min(v, hi - size), lo); };
+  return {fit(owner.left, w, available.left, available.right),
+          fit(owner.bottom, h, available.top, available.bottom)};
 }
 
 int tool_pocket_wrap(int p, int largest) {
@@ -332,6 +454,21 @@ void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket) {
   }
 }
 
+void tool_sketch_polyline_right(Canvas& c, const SketchStroke& stroke, int axis_x, int base_y, double scale,
+                                const CanvasPen& pen) {
+  std::vector<CanvasPoint> pts;
+  for (const auto& q : stroke) pts.push_back(sketch_point(q, axis_x, base_y, scale, 1));
+  draw_points(c, pts, pen);
+}
+
+void tool_sketch_polyline_left(Canvas& c, const SketchStroke& stroke, int axis_x, int base_y, double scale,
+                               const CanvasPen& pen) {
+  std::vector<CanvasPoint> pts;
+  for (auto it = stroke.rbegin(); it != stroke.rend(); ++it)
+    pts.push_back(sketch_point(*it, axis_x, base_y, scale, -1));
+  draw_points(c, pts, pen);
+}
+
 void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) {
   const ToolRecord* tp = tool_of(pocket);
   if (!tp || !tp->defined) return;
@@ -340,9 +477,8 @@ void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) 
   const ToolRecord& t = *tp;
   const ToolLengthRecord& len = length_of(pocket);
   const ArborRecord& a = holder_of(pocket);
-  const auto outline = cutter_outline(t, len);
-  double o = 0;
-  for (const auto& p : outline) o = std::max(o, 2 * p.first);
+  const ToolProfile prof = tool_profile_of(t, len);
+  double o = 2 * std::max(prof.cutting_radius, prof.neck_radius);
   double p_height;
   if (fit_mode == 0 && len.type > 0 && a.defined) {
     p_height = holder_top(len, a);
@@ -358,6 +494,9 @@ void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) 
   if (!finite_positive(o) || !finite_positive(p_height)) return;
   const double scale = std::min((h - 10) / p_height, (w - 10) / o);
   if (!finite_positive(scale)) return;
+  // The shank runs up to the holder, the stick-out, or out of the picture.
+  const double top = len.type > 0 ? double(len.l[0]) : p_height + o;
+  const auto outline = tool_sketch_outline(t, len, top);
   const int cx = r.left + w / 2;
   const int base = r.bottom - 5;
   auto px = [&](double rr) { return static_cast<int>(std::lround(std::clamp(rr * scale, -1e6, 1e6))); };
@@ -383,14 +522,10 @@ void tool_draw_sketch(Canvas& c, const CanvasRect& r, int pocket, int fit_mode) 
     if (!counts.empty()) c.fill_polygons(poly.data(), counts.data(), (int)counts.size(), 0xffa0a0a0u);
   }
   // The cutter, both halves.
-  std::vector<CanvasPoint> right, left;
-  for (const auto& p : outline) right.push_back({cx + px(p.first), base - px(p.second)});
-  for (auto it = outline.rbegin(); it != outline.rend(); ++it)
-    left.push_back({cx - px(it->first), base - px(it->second)});
   const CanvasPen white{kWhite, PenStyle::kSolid, 1};
-  if (right.size() > 1) {
-    c.polyline(right.data(), (int)right.size(), white);
-    c.polyline(left.data(), (int)left.size(), white);
+  for (const SketchStroke& stroke : outline) {
+    tool_sketch_polyline_right(c, stroke, cx, base, scale, white);
+    tool_sketch_polyline_left(c, stroke, cx, base, scale, white);
   }
   // The SHIFT point.
   const float shift = tool_pocket_valid(pocket) && pocket < (int)g_tool_tables.shift.size()
@@ -422,6 +557,7 @@ void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
       c.fill_rect(r, kGrey);
       c.text(r.left + 4, r.top + 4, "TMP", kRed);
     }
+    strip_end_arcs(c, l);
     return;
   }
   int pockets[kStripCells];
@@ -442,4 +578,5 @@ void tool_draw_magazine(Canvas& c, const ToolWindowLayout& l, int mode) {
     if (p == current) c.text(r.left + 3, label_y, tr("Used", "使用中"), kRed);
     if (i == kStripCentre) c.text(r.left + 3, label_y + 10, tr("Ready", "待機中"), kRed);
   }
+  strip_end_arcs(c, l);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/tool_tables.h"
 #include "platform/qt/canvas.h"
@@ -34,6 +36,11 @@ struct ToolWindowLayout {
 // The layout of a client area of width w and height h.
 ToolWindowLayout tool_window_layout(int w, int h);
 
+// Where the window of width w and height h (its frame) goes: its top-left corner just below the owner's frame
+// (left aligned), moved as little as needed to lie on the screen's available area; a window larger than the
+// area keeps its top-left corner on it.
+CanvasPoint tool_window_position(const CanvasRect& owner, int w, int h, const CanvasRect& available);
+
 // Pocket p wrapped into 1..largest; 0 when largest is below 1.
 int tool_pocket_wrap(int p, int largest);
 
@@ -58,6 +65,23 @@ int tool_window_first_direction();
 
 // The parameter panel of a pocket into area (cleared first).
 void tool_draw_info(Canvas& c, const CanvasRect& area, int pocket);
+
+// One line of a sketch: (radius, height) points in mm, heights up from the tool tip, the right half.
+using SketchStroke = std::vector<std::pair<double, double>>;
+
+// The outline of a tool from its records (tool_select is never called): the bottom (a flat tip, a cone or
+// the oval's ellipse), the corner (a convex arc between the bottom and side angles, or a concave one), the
+// side (a taper, the oval's corner, or the radius tool's full circle), the flute top, the neck and the shank
+// up to top (mm). Consecutive equal points are dropped.
+std::vector<SketchStroke> tool_sketch_outline(const ToolRecord& tool, const ToolLengthRecord& length,
+                                              double top);
+
+// A stroke in the sketch's pixels, the tool axis at axis_x and its tip on base_y (y grows downwards): on the
+// right side, or mirrored on the left side last point first.
+void tool_sketch_polyline_right(Canvas& c, const SketchStroke& stroke, int axis_x, int base_y, double scale,
+                                const CanvasPen& pen);
+void tool_sketch_polyline_left(Canvas& c, const SketchStroke& stroke, int axis_x, int base_y, double scale,
+                               const CanvasPen& pen);
 
 // The sketch of a pocket's tool and holder in r: skipped for a rectangle under 10 pixels or a tool of no
 // size. fit_mode as ToolWindowState::sketch_mode (the strip's cells use 0).

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -265,10 +266,19 @@ class ToolWindow : public QWidget {
 // Owned by the main window: the guard clears itself when the window goes with its owner.
 QPointer<ToolWindow> g_window;
 
+// Below the main window, kept on the screen the main window is on.
 void place_below_owner() {
   if (!g_window || !g_main_window) return;
   const QRect f = g_main_window->frameGeometry();
-  g_window->move(f.left(), f.bottom() + 1);
+  const QScreen* screen = g_main_window->screen();
+  if (!screen) return g_window->move(f.left(), f.bottom() + 1);
+  const QRect a = screen->availableGeometry();
+  // The window with its frame (move places the frame's corner); the frame is known once it was shown.
+  const QSize size = g_window->frameGeometry().size().expandedTo(g_window->size());
+  const CanvasPoint p =
+      tool_window_position({f.left(), f.top(), f.right() + 1, f.bottom() + 1}, size.width(), size.height(),
+                           {a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+  g_window->move(p.x, p.y);
 }
 
 void show_window(bool show) {
@@ -282,6 +292,7 @@ void show_window(bool show) {
   if (show) {
     place_below_owner();
     g_window->show();
+    place_below_owner();  // again with the frame the window got
     g_window->refresh();
   } else {
     g_window->hide();

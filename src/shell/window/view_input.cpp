@@ -34,6 +34,7 @@
 #include "platform/qt/canvas.h"
 #include "shell/actions/nc_line_search.h"
 #include "shell/actions/nc_selection.h"
+#include "shell/plugins/plugin_nc.h"
 #include "shell/actions/sounds.h"
 #include "shell/actions/work_file_commands.h"
 #include "shell/commands/command_dispatch.h"
@@ -231,7 +232,15 @@ void line_search(int x, int y) {
     status_line(1, sel.path);
     return;
   }
-  const NcLineHit hit = nc_line_search(sel.path, nc_subprogram_search_path(), line);
+  NcLineHit hit;
+  if (sel.reader >= 0) {
+    // A path reader's program: the element of the line, by its motion and point.
+    PathReaderElement e;
+    hit.found = plugin_read_find(sel.path, line, &e);
+    hit.text = hit.found ? panel_path_element_text(e, 0, true) : "not found";
+  } else {
+    hit = nc_line_search(sel.path, nc_subprogram_search_path(), line);
+  }
   sound("pi", 1);
   if (hit.found && g_view_input_host.editor_jump) g_view_input_host.editor_jump(std::abs(line), hit.offset);
   blink_search_hit(line, hit.text);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,34 @@ TEST_F(OverlayTest, PlanViewBallWithoutHolderIsOneCircleOfItsRadius) {
   EXPECT_TRUE(g_tool_overlay.rect.empty());
 }
 
+TEST_F(OverlayTest, ARadiusToolDrawsItsGapsWithTheSidePen) {
+  make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
+  set_view(30, 30, false);
+  g_view_projection.zoom = 4.0;
+  // Gaps: the flat centre, and with F above R also the step down to the circle.
+  for (const float f : {1.0f, 4.0f}) {
+    make_tool(kToolRadius, 20, 3);
+    ToolRecord& t = g_tool_tables.tools[1];
+    t.corner_r = 3;
+    t.f_height = f;
+    t.e_width = float(tool_radius_offset(20, 3, f));
+    tool_select(1, 0, 0.0);
+    tool_mesh_build(ArborRecord{}, 1.0);
+    const double point[3] = {5, 5, 10};
+    tool_mesh_project(point);
+    RecordingCanvas c(kWidth, kHeight);
+    tool_draw(c);
+    // Generator lines come 36 to a level pair, in level order.
+    std::vector<CanvasPen> pens;
+    for (const CanvasOp& op : c.ops)
+      if (op.kind == CanvasOp::kLine) pens.push_back(op.pen);
+    const size_t gaps = f > 3 ? 2 : 1;
+    ASSERT_GT(pens.size(), 36 * (gaps + 1));
+    for (size_t i = 0; i < 36 * gaps; ++i) EXPECT_EQ(pens[i], g_display_pens.tool_side) << f << " " << i;
+    EXPECT_EQ(pens[36 * gaps], g_display_pens.tool_top) << f;
+  }
+}
+
 TEST_F(OverlayTest, MovingTheToolCopiesItsOldAreaBackFirst) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
   set_view(315, 45);
@@ -158,6 +187,38 @@ TEST_F(OverlayTest, StatusLineShowsTheRunningBlockAndASubprogramWidensItsLabel) 
   EXPECT_EQ(c.ops[1].rect.left, label_right);
   EXPECT_EQ(c.ops[1].text, "       3:G01 X10.");
   EXPECT_EQ(panel_cell_at(label_right, 5), kCellStatusValue);
+}
+
+TEST_F(OverlayTest, StatusLineShowsAPathReadersElement) {
+  g_render_options.no_display = 0;
+  panel_layout_set_client(800, 600);
+  g_panel_state.status_mode = kStatusRunning;
+  g_nc_state.in.display_line = 4;
+  g_nc_state.in.line = "\n";
+  g_nc_state.in.path_reader_open = true;
+  g_nc_state.feed = 1200;
+  PathReaderElement& e = g_nc_state.path_element;
+  e.end[0] = 10;
+  e.end[1] = -2.5;
+  e.end[2] = 3;
+  const char* const want[] = {"RAPID:   10.000,   -2.500,    3.000",
+                              "LINE:   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "ARC(CW):   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "ARC(CCW):   10.000,   -2.500,    3.000 , FEED= 1200.000",
+                              "OTHER:   10.000,   -2.500,    3.000 , FEED= 1200.000"};
+  for (int type = 0; type <= 4; ++type) {
+    e.type = type == 4 ? 1005 : type;
+    RecordingCanvas c(800, 600);
+    panel_draw_status_line(c);
+    ASSERT_EQ(c.ops.size(), 2u);
+    EXPECT_EQ(c.ops[0].text, "\t\t4:");
+    EXPECT_EQ(c.ops[1].text, want[type]);
+  }
+  // A search hit names the motion in a padded column, with the point only.
+  e.type = 3;
+  EXPECT_EQ(panel_path_element_text(e, 1200, true), "ARC(CCW)    10.000,   -2.500,    3.000");
+  e.type = 0;
+  EXPECT_EQ(panel_path_element_text(e, 1200, true), "RAPID       10.000,   -2.500,    3.000");
 }
 
 TEST_F(OverlayTest, StopCellsAndRadiiAtTheirLimits) {

@@ -296,6 +296,28 @@ TEST_F(PluginHostTest, TheReadersFirstToolBecomesPocketZeroUnlessItCannotCut) {
   ASSERT_FALSE(messages_.empty());
 }
 
+TEST_F(PluginHostTest, TheLineSearchReadsThePathAgainUpToTheLinesElement) {
+  install("tp_reader", "mvread");
+  load();
+  plugin_init(true);
+  const std::string path = select("find.pth", "TOOL 1 6 0 20\nG0 2 2 5\nG1 4 2 -1 100\nG1 6 2 -1 100\n");
+  tool_select(1, 0, 0.5);
+  PathReaderElement e;
+  ASSERT_TRUE(plugin_read_find(path, 3, &e));
+  EXPECT_EQ(e.line, 3);
+  EXPECT_EQ(e.type, 1);
+  EXPECT_DOUBLE_EQ(e.end[0], 4.0);
+  // Searching never takes the reader's first tool.
+  EXPECT_EQ(g_current_tool.pocket, 1);
+  // A line past the path's end shows the last element read.
+  ASSERT_TRUE(plugin_read_find(path, 40, &e));
+  EXPECT_EQ(e.line, 4);
+  // A run holding the program open keeps its place: no search.
+  g_nc_state.in.path_reader_open = true;
+  EXPECT_FALSE(plugin_read_find(path, 3, &e));
+  g_nc_state.in.path_reader_open = false;
+}
+
 TEST_F(PluginHostTest, CommentPluginAdoptsToolsUntilItAsksNotToBeAskedAgain) {
   install("tp_nccom", "mvnccom");
   load();
