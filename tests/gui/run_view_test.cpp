@@ -1,6 +1,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "common/controller_def.h"
 #include "common/language.h"
 #include "common/machine_def.h"
@@ -147,6 +149,23 @@ class RunViewTest : public QObject {
     g_panel_state.search_line = 7;
     run("G90G00X10.Y10.Z5.\nG01Z-1.F300\nX30.\nG00Z5.\nM30\n", command);
     QCOMPARE(g_panel_state.status_mode, int(kStatusRunning));
+  }
+
+  // A pocket's load limit ends a run whose step removes more than it allows.
+  void aToolLoadLimitEndsTheRunAsAnOverload() {
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    closer.start(10);
+    ToolLimitRecord& limit = g_tool_tables.limits[g_current_tool.pocket];
+    limit.type = 1;
+    std::fill(limit.limit, limit.limit + kLimitClasses, 0.001f);
+    g_nc_state.in.nc_path = dir_.write("prog.nc", "G90G00X10.Y20.Z5.\nG01Z-1.F300\nX30.\nM30\n").string();
+    run_command(kCmdRunResult);
+    QCOMPARE(g_run.end_code, 7);
   }
 
   void cleanup() {

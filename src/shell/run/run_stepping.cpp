@@ -329,6 +329,9 @@ int run_cut_motion() {
   const double step_angle = sweep / n;
   const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
 
+  // The engine measures the removed volume only for a tool with a load limit (or an optimising run).
+  const int pocket = g_current_tool.pocket;
+  g_cut_motion.tool_limit_type = tool_pocket_valid(pocket) ? g_tool_tables.limits[pocket].type : 0;
   // Peak filter: a lone tiny step of a cutting move is marked for the engine.
   g_cut_motion.peak_active = 0;
   const double step_length = long_line ? plan.uniform_length(length) : length / n;
