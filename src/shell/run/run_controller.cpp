@@ -200,6 +200,9 @@ void end_sequence() {
     if (r.abort) std::copy(nc.control_point, nc.control_point + 3, r.alternate_point);
     std::copy(r.start_point, r.start_point + 3, nc.control_point);
     std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
+  } else {
+    // A run that ended normally leaves no contact for the jump key.
+    g_cut_result.contact.tool_pocket = -1;
   }
   if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   if (!nc.started && nc.alarm == 0) nc.alarm = kNcAlarmNoStartCode;
@@ -222,6 +225,9 @@ void end_sequence() {
   if (mode == RunMode::result && !g_no_display && g_run_ui.draw_full) {
     r.mode = RunMode::idle;
     g_run_ui.draw_full();
+    // The tool stands where the run met what ended it.
+    if (g_settings.tool_display && g_cut_result.contact.tool_pocket >= 0 && g_run_ui.tool_at)
+      g_run_ui.tool_at(g_cut_result.contact.position);
   }
   run_report_end(code, code != kEndNormal && (!run_mode_path_only(mode) || code > 100));
 

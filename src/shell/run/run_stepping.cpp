@@ -1,5 +1,6 @@
 #include "shell/run/run_stepping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,8 +115,11 @@ void apply_step(const StepDecision& d, const NcMotion& m) {
   r.last_step = d.facts;
   limit_log_line(d.limit, m.line, g_nc_state.control_point);
   if (d.limit.exceeded) {
+    // The overload's contact: the tool and where it stood (the jump key and the result view go there).
     r.step_limit = 1;
     r.contact_class = d.contact_class;
+    g_cut_result.contact.tool_pocket = g_current_tool.pocket;
+    std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, g_cut_result.contact.position);
   }
   loop_sound(d.loop_sound);
   r.cut_state = d.cut_state;
