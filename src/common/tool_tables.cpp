@@ -5,6 +5,7 @@
 
 ToolTables g_tool_tables;
 void (*g_ttl_read_hook)() = nullptr;
+void (*g_ttl_clear_hook)() = nullptr;
 
 void tool_tables_alloc(int max_magazine) {
   if (max_magazine < 1) max_magazine = 1;

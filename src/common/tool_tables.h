@@ -145,5 +145,9 @@ double tool_radius_offset(float d, float r, float f);
 void tool_percent_of_area(float& value, float d);
 
 // Installed by higher layers: called at the end of every tool-file read, after the current pocket was made
-// current (the tool display model, the contact record's tool number, the tool dialog's scroll state).
+// current (the tool display model, the tool dialog's scroll state).
 extern void (*g_ttl_read_hook)();
+
+// Installed by higher layers: called when a tool-file read has cleared the tables, also when the file does
+// not open (the contact record then names no tool).
+extern void (*g_ttl_clear_hook)();

@@ -571,6 +571,7 @@ void ttl_read_file(const std::string& path, const TtlReadOptions& options) {
   ToolTables& t = g_tool_tables;
   if (t.tools.empty()) tool_tables_alloc(200);
   tool_tables_clear();
+  if (g_ttl_clear_hook) g_ttl_clear_hook();
   g_def_file_stamps.atl.status = 0;
   t.max_pocket = 11;
   t.cur_pocket = 1;

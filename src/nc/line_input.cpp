@@ -27,13 +27,12 @@ constexpr size_t kMaxPhysicalLine = 64 * 1024;
 // Reads one physical line (with its line end, if any) from f into out; false at end of file. A UTF-8
 // byte-order mark at the start of the first line is dropped.
 bool read_physical_line(std::FILE* f, bool& first_line, std::string& out) {
-  out.clear();
-  int c;
-  while (out.size() < kMaxPhysicalLine && (c = getc_unlocked(f)) != EOF) {
+  // At the end of the file the buffer keeps the line read last (the status line shows it after the run).
+  int c = getc_unlocked(f);
+  if (c == EOF) return false;
+  out.assign(1, static_cast<char>(c));
+  while (c != '\n' && out.size() < kMaxPhysicalLine && (c = getc_unlocked(f)) != EOF)
     out.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  if (out.empty()) return false;
   if (first_line) {
     first_line = false;
     if (out.size() >= 3 && out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);

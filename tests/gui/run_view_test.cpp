@@ -1,6 +1,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "common/controller_def.h"
 #include "common/language.h"
 #include "common/machine_def.h"
@@ -15,6 +17,7 @@
 #include "nc/nc_state.h"
 #include "shell/batch/cmdline.h"
 #include "shell/window/main_window.h"
+#include "shell/window/view_keys.h"
 #include "shell/window/view_overlays.h"
 #include "shell/app/program_state.h"
 #include "shell/run/run_controller.h"
@@ -83,6 +86,20 @@ class RunViewTest : public QObject {
     return n;
   }
 
+  // A run of mode 3 that the current pocket's load limit ends in its first cut (the end message accepted).
+  void run_into_the_load_limit() {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    closer.start(10);
+    ToolLimitRecord& limit = g_tool_tables.limits[g_current_tool.pocket];
+    limit.type = 1;
+    std::fill(limit.limit, limit.limit + kLimitClasses, 0.001f);
+    g_nc_state.in.nc_path = dir_.write("prog.nc", "G90G00X10.Y20.Z5.\nG01Z-1.F300\nX30.\nM30\n").string();
+    run_command(kCmdRunResult);
+  }
+
  private slots:
   void realCuttingEndsWithTheFullRenderOfTheResult() {
     MainWindow w(false, 0);
@@ -147,6 +164,42 @@ class RunViewTest : public QObject {
     g_panel_state.search_line = 7;
     run("G90G00X10.Y10.Z5.\nG01Z-1.F300\nX30.\nG00Z5.\nM30\n", command);
     QCOMPARE(g_panel_state.status_mode, int(kStatusRunning));
+  }
+
+  // A pocket's load limit ends a run whose step removes more than it allows.
+  void aToolLoadLimitEndsTheRunAsAnOverload() {
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    run_into_the_load_limit();
+    QCOMPARE(g_run.end_code, 7);
+  }
+
+  // J jumps to the contact of a run that ended there; a tool-file read and a normal end leave none.
+  void onlyARunEndedAtAContactKeepsItForTheJumpKey() {
+    MainWindow w(false, 0);
+    set_up(w, 0.25);
+    view_overlays_install(&w);
+    g_settings.tool_display = 1;
+    const char* program = "G90G00X10.Y10.Z5.\nG01Z-1.F300\nX30.\nG00Z5.\nM30\n";
+    auto jump_moves = [] {
+      const double before[3] = {g_nc_state.control_point[0], g_nc_state.control_point[1],
+                                g_nc_state.control_point[2]};
+      view_key_from_palette('J');
+      return !std::equal(before, before + 3, g_nc_state.control_point);
+    };
+    QCOMPARE(g_cut_result.contact.tool_pocket, -1);
+    run(program, kCmdRunReal);
+    QCOMPARE(g_cut_result.contact.tool_pocket, -1);
+    QVERIFY(!jump_moves());
+    run_into_the_load_limit();
+    QCOMPARE(g_run.end_code, 7);
+    QCOMPARE(g_cut_result.contact.tool_pocket, g_current_tool.pocket);
+    const ContactRecord contact = g_cut_result.contact;
+    QVERIFY(jump_moves());
+    QVERIFY(std::equal(contact.position, contact.position + 3, g_nc_state.control_point));
+    // A new tool file forgets the contact.
+    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
+    QCOMPARE(g_cut_result.contact.tool_pocket, -1);
   }
 
   void cleanup() {

@@ -414,6 +414,32 @@ class ViewInputTest : public QObject {
     QCOMPARE(g_mouse_input.swallow_click, 0);
   }
 
+  // The note ends itself at a click over it or at its close button; the view's next click then counts.
+  void theOriginNoteEndedByItselfSwallowsNoClick() {
+    make_work(5, 5, 1.0, [](int, int) { return 10.0f; });
+    for (const bool by_click : {true, false}) {
+      view_input_popup_command(kCmdMouseMeasure, false);
+      g_track_points.count = 0;
+      const QPoint origin = cell_point(0, 0);
+      g_path_overlay.work_origin = {origin.x(), origin.y()};
+      send_mouse(QEvent::MouseButtonPress, origin, Qt::RightButton, Qt::RightButton);
+      QCOMPARE(g_mouse_input.origin_note_shown, 1);
+      QDialog* note = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QDialog*>(w)) note = static_cast<QDialog*>(w);
+      QVERIFY(note);
+      if (by_click)
+        QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+      else
+        note->close();
+      QTRY_VERIFY(!note->isVisible());
+      QCOMPARE(g_mouse_input.origin_note_shown, 0);
+      send_mouse(QEvent::MouseButtonRelease, origin, Qt::RightButton, Qt::NoButton);
+      click(cell_point(2, 2));
+      QCOMPARE(g_track_points.count, 1);
+    }
+  }
+
   void jogButtonsMoveTheControlPointByIncrements() {
     g_nc_state.control_point[0] = 1.0;
     const CanvasRect plus = g_panel_layout.cell[kCellJogPlus];

@@ -99,6 +99,8 @@ void reset_program_state() {
 
   // No main window: its hooks stay empty, the lower layers' hooks are installed as at start-up.
   g_run_ui = RunUi{};
+  g_tool_redraw_hook = nullptr;
+  g_ttl_read_hook = nullptr;
   g_main_window_hooks = MainWindowHooks{};
   g_ui_notify = UiNotify{};
   g_progress_sink = ProgressSink{};

@@ -202,6 +202,9 @@ void end_sequence() {
     std::copy(r.start_work_origin, r.start_work_origin + 3, nc.work_origin);
     // The side panel shows the point the tool went back to, also when the tool is not drawn.
     if (!g_no_display) panel_refresh(kPanelAxes);
+  } else {
+    // A run that ended normally leaves no contact for the jump key.
+    g_cut_result.contact.tool_pocket = -1;
   }
   if (g_run_ui.tool_moved && g_settings.tool_display && !g_no_display) g_run_ui.tool_moved();
   if (!nc.started && nc.alarm == 0) nc.alarm = kNcAlarmNoStartCode;
@@ -224,6 +227,9 @@ void end_sequence() {
   if (mode == RunMode::result && !g_no_display && g_run_ui.draw_full) {
     r.mode = RunMode::idle;
     g_run_ui.draw_full();
+    // The tool stands where the run met what ended it.
+    if (g_settings.tool_display && g_cut_result.contact.tool_pocket >= 0 && g_run_ui.tool_at)
+      g_run_ui.tool_at(g_cut_result.contact.position);
   }
   run_report_end(code, code != kEndNormal && (!run_mode_path_only(mode) || code > 100));
 

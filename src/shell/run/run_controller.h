@@ -80,7 +80,8 @@ struct RunUi {
   std::function<void()> draw_flush;       // what the step drawing has not drawn yet (the run ends)
   std::function<void()> draw_full;        // project the grid and render the whole view
   std::function<void()> tool_moved;       // the drawn tool follows the control point
-  std::function<void()> draw_path;        // the path of the motion about to be run (as the mode asks)
+  std::function<void(const double point[3])> tool_at;  // the drawn tool moves to the point
+  std::function<void()> draw_path;  // the path of the motion about to be run (as the mode asks)
   std::function<void(const std::string& text, const std::string& caption)> message;  // topmost message box
   std::function<void(int ms)> arm_timer5;
   std::function<void()> kill_timer5;

@@ -1,5 +1,6 @@
 #include "shell/run/run_stepping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,8 +115,11 @@ void apply_step(const StepDecision& d, const NcMotion& m) {
   r.last_step = d.facts;
   limit_log_line(d.limit, m.line, g_nc_state.control_point);
   if (d.limit.exceeded) {
+    // The overload's contact: the tool and where it stood (the jump key and the result view go there).
     r.step_limit = 1;
     r.contact_class = d.contact_class;
+    g_cut_result.contact.tool_pocket = g_current_tool.pocket;
+    std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, g_cut_result.contact.position);
   }
   loop_sound(d.loop_sound);
   r.cut_state = d.cut_state;
@@ -329,6 +333,9 @@ int run_cut_motion() {
   const double step_angle = sweep / n;
   const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
 
+  // The engine measures the removed volume only for a tool with a load limit (or an optimising run).
+  const int pocket = g_current_tool.pocket;
+  g_cut_motion.tool_limit_type = tool_pocket_valid(pocket) ? g_tool_tables.limits[pocket].type : 0;
   // Peak filter: a lone tiny step of a cutting move is marked for the engine.
   g_cut_motion.peak_active = 0;
   const double step_length = long_line ? plan.uniform_length(length) : length / n;

@@ -8,6 +8,8 @@
 #include "shell/dialogs/models/offset_dialogs.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include "common/progress.h"
 #include "common/settings.h"
@@ -67,20 +69,37 @@ void menu_views_install(MainWindow* window) {
 
 namespace {
 
+// The dialog is a child of the main window, which deletes it when it goes first.
 struct Note {
   std::unique_ptr<ControlBasisNote> logic;
-  std::unique_ptr<QtDialog> dialog;
+  QPointer<QtDialog> dialog;
 };
 Note g_note;
 
+// A left or right button pressed or released over the note (its labels pass the click on) ends it.
+class NoteClickEnds : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+    const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();
+    if (b != Qt::LeftButton && b != Qt::RightButton) return false;
+    static_cast<QtDialog*>(watched)->end(0);
+    return true;
+  }
+};
+
 }  // namespace
 
-void control_basis_note_show(const double origin[3], int x, int y) {
+void control_basis_note_show(const double origin[3], int x, int y, std::function<void()> ended) {
   control_basis_note_close();
   const DialogTemplate* t = dialog_template(kControlBasisTemplate);
   if (!t || !g_main_window || g_main_window->no_display()) return;
   g_note.logic = std::make_unique<ControlBasisNote>(origin);
-  g_note.dialog = std::make_unique<QtDialog>(*t, *g_note.logic, g_main_window);
+  g_note.dialog = new QtDialog(*t, *g_note.logic, g_main_window);
+  g_note.dialog->installEventFilter(new NoteClickEnds(g_note.dialog));
+  if (ended) QObject::connect(g_note.dialog, &QDialog::finished, g_note.dialog, [ended](int) { ended(); });
   g_note.dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
   g_note.dialog->setModal(false);
   // Shown under the held button without taking the activation from the main window.
@@ -91,6 +110,6 @@ void control_basis_note_show(const double origin[3], int x, int y) {
 }
 
 void control_basis_note_close() {
-  g_note.dialog.reset();
+  delete g_note.dialog.data();
   g_note.logic.reset();
 }

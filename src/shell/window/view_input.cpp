@@ -188,7 +188,9 @@ bool show_origin_note(int x, int y) {
   const CanvasPoint o = g_path_overlay.work_origin;
   if (!g_window || !have_work() || std::abs(x - o.x) + std::abs(y - o.y) >= 20) return false;
   const QPoint at = g_window->view_widget()->mapToGlobal(QPoint(x, y));
-  control_basis_note_show(g_nc_state.work_origin, at.x(), at.y());
+  // The note may end itself (a click over it, its close button): the next click in the view then counts.
+  control_basis_note_show(g_nc_state.work_origin, at.x(), at.y(),
+                          [] { g_mouse_input.origin_note_shown = 0; });
   g_mouse_input.origin_note_shown = 1;
   return true;
 }

@@ -129,9 +129,9 @@ void paint(QImage& back, QImage& surface) {
   view_draw_axis_icon(c);
 }
 
-void tool_moved() {
-  draw_on_window([](Canvas& c) {
-    CanvasRect r = view_move_tool(c, g_window->back_buffer(), g_nc_state.control_point);
+void tool_moved_to(const double point[3]) {
+  draw_on_window([point](Canvas& c) {
+    CanvasRect r = view_move_tool(c, g_window->back_buffer(), point);
     if (meets(r, g_path_overlay.drawn)) {
       view_draw_axis_icon(c);
       r = unite(r, g_path_overlay.drawn);
@@ -142,6 +142,10 @@ void tool_moved() {
     }
     return r;
   });
+}
+
+void tool_moved() {
+  tool_moved_to(g_nc_state.control_point);
 }
 
 // The pens of the program's path reader when it supplies path colours: the colour of the element's path style
@@ -228,6 +232,7 @@ void view_overlays_install(MainWindow* window) {
   g_main_window_hooks.paint_view = paint;
   g_panel_refresh_view = panel_part;
   g_run_ui.tool_moved = tool_moved;
+  g_run_ui.tool_at = tool_moved_to;
   g_run_ui.draw_path = draw_path;
   g_run_ui.nc_pane = nc_pane;
   g_ttl_read_hook = [] {

@@ -85,6 +85,24 @@ TEST_F(LineInputTest, StartCodeFramesTheProgram) {
   EXPECT_EQ(lines, (Lines{"ALARM line=2 alarm=3"}));
 }
 
+// The end of the program leaves its last line in the buffer: the status line shows it after the run.
+TEST_F(LineInputTest, TheLastLineStaysInTheBufferAtTheEnd) {
+  struct Case {
+    char eor;
+    const char* program;
+    const char* last;
+  } cases[] = {{' ', "G01 X1. F100\nM30\n%\n", "%\n"},
+               {' ', "G01 X1. F100\nM30", "M30\n"},
+               {'%', "%\nG01 X1. F100\n%\nG01 X2.\n", "%\n"}};
+  for (const Case& c : cases) {
+    SetUp();
+    g_controller.eor = c.eor;
+    trace(c.program);
+    EXPECT_EQ(g_nc_state.in.end_state, 2) << c.program;
+    EXPECT_EQ(g_nc_state.in.line, c.last) << c.program;
+  }
+}
+
 TEST_F(LineInputTest, BytesLineEndsAndLongLines) {
   std::string program = "\xEF\xBB\xBFG01 X1. F100\r\nG01 X2.\r\n";
   program += "G01 X3. (" + std::string(5000, 'c') + ") Y4.\n";
