@@ -38,9 +38,11 @@ struct Worker {
 
 // A worker that has finished its part, and the caller waiting for the others, look this long for the next
 // event before they sleep: the parts of a job end within microseconds of each other, and the next motion's
-// job follows as soon, while waking a sleeping thread costs tens of microseconds. Beyond that nobody burns
-// time while there is nothing to do.
-constexpr auto kSpinTime = std::chrono::microseconds(50);
+// job follows within tens of microseconds, while waking a sleeping thread costs tens of microseconds on a
+// busy machine and far more on an idle virtual machine, whose halted processors must be woken first (there
+// 50 µs left the workers asleep at nearly every job and eight threads no faster than one). Beyond that
+// nobody burns time while there is nothing to do.
+constexpr auto kSpinTime = std::chrono::microseconds(150);
 
 inline void cpu_pause() {
 #if defined(__x86_64__) || defined(__i386__)
