@@ -154,13 +154,14 @@ cmp -s i1/out.dmf alone.dmf || fail "instance 1 cut another workpiece after its 
 rm -f "$shm" i1/morvex.log
 block "$shm" create 48
 setpid() { python3 -c "import mmap,os,struct; fd=os.open('$shm',os.O_RDWR); m=mmap.mmap(fd,48); struct.pack_into('<i',m,20,$1)"; }
-sleep 600 &
+# The pid of a process that has ended: a slot left by an earlier session.
+true &
 stale=$!
-kill -9 $stale
-wait $stale 2> /dev/null
+wait $stale
 setpid $stale
 block "$shm" set 1 2
-sleep 600 &
+# A stand-in peer that lives until it is killed below: only its pid matters, nothing waits on time.
+tail -f /dev/null &
 peer=$!
 pids=($peer)
 start 1; p1=$!
