@@ -107,15 +107,11 @@ bool cut_work(SimRun& run, int type, const double from[3], const double to[3], c
 bool send_motion(SimRun& run) {
   NcState& nc = g_nc_state;
   NcMotion& m = nc.motion;
-  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], axis = nc.plane_axes[2];
-  const MotionKind kind = run_motion_kind(m);
-  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
-  double from[3], to[3], delta[3];
-  for (int a = 0; a < 3; ++a) {
-    from[a] = m.move_start[a];
-    to[a] = m.move_end[a];
-    delta[a] = to[a] - from[a];
-  }
+  const MotionFrame f = run_motion_frame(m, nc.plane_axes);
+  const MotionKind kind = f.kind;
+  const bool arc = f.arc;
+  const int a0 = f.a0, a1 = f.a1, axis = f.tool_axis;
+  const double *from = f.from, *to = f.to, *delta = f.move;
   static std::vector<double> curve;
   const bool nurbs = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve) > 0;
   const double length = nurbs ? 0.0 : run_motion_length(kind, m);
@@ -140,19 +136,9 @@ bool send_motion(SimRun& run) {
     const double steps = std::floor(length / pitch + 0.99);
     n = static_cast<int>(std::clamp(steps, 1.0, 1e6));
   }
-  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
   const double* centre = m.move_center;
-  if (arc) {
-    u[a0] = from[a0] - centre[a0];
-    u[a1] = from[a1] - centre[a1];
-    const double len = std::hypot(u[a0], u[a1]);
-    if (len > 0) u[a0] /= len, u[a1] /= len;
-    double nrm[3] = {0, 0, 0};
-    nrm[axis] = nc.plane < 0 ? -1.0 : 1.0;
-    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
-    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
-    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
-  }
+  double u[3], v[3];
+  run_arc_frame(f, centre, nc.plane, u, v);
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
   for (int i = 1; i <= n; ++i) {
     double p[3];

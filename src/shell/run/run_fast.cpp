@@ -123,24 +123,14 @@ int run_fast_cut_motion() {
   }
   const bool rapid = m.type == kNcRapid;
   if (rapid && g_settings.ignore_g00) return 0;
-  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
-  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
-  double from[3], to[3], move[3];
-  for (int a = 0; a < 3; ++a) {
-    from[a] = m.move_start[a];
-    to[a] = m.move_end[a];
-    move[a] = to[a] - from[a];
-  }
-  const bool pure_axis = !arc && move[a0] == 0 && move[a1] == 0 && move[tool_axis] != 0;
+  const MotionFrame f = run_motion_frame(m, nc.plane_axes);
+  const bool arc = f.arc, pure_axis = f.pure_axis;
+  const int a0 = f.a0, a1 = f.a1, tool_axis = f.tool_axis;
+  const double *from = f.from, *to = f.to, *move = f.move;
   r.last_pure_axis_move = pure_axis;
   r.last_motion_rapid = rapid;
 
-  // Air: a retract, or a move above the top (not a vertical arc, whose middle may dip into the material).
-  const double z_offset = nc.work_origin[tool_axis] - g_current_tool.shift;
-  const double top = g_work_grid.work_max[2];
-  const bool scriber = g_current_tool.tool.type == kToolScriber;
-  const bool above = from[tool_axis] + z_offset > top && to[tool_axis] + z_offset > top;
-  if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !(arc && std::abs(nc.plane) != 17))) {
+  if (run_motion_in_air(f)) {
     const CutState next = rapid ? kCutQuiet : kCutAir;
     if (r.cut_state == kCutCutting && next == kCutAir && g_settings.sound && g_run_ui.sound &&
         run_mode_follows_steps(r.mode))
@@ -154,15 +144,7 @@ int run_fast_cut_motion() {
   if (!(length >= g_controller.min_move_length) || !std::isfinite(length)) return 0;
 
   CutMotion& cm = g_cut_motion;
-  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
-  cm.tool_axis = tool_axis;
-  cm.plane = nc.plane;
-  cm.motion_type = m.type;
-  cm.feed = m.feed;
-  cm.motion_line = m.line;
-  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
-  cm.sub_level = nc.in.level;
-  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+  run_fill_cut_motion(cm, tool_axis);
   cm.peak_active = 0;
 
   const bool ball = g_current_tool.tool.type == kToolBall;
@@ -197,19 +179,8 @@ int run_fast_cut_motion() {
   const int n = static_cast<int>(steps);
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
   const double* centre = m.move_center;
-  // The arc's frame as the normal run steps it: u the unit start radius, v = normal x u.
-  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
-  if (arc) {
-    u[a0] = from[a0] - centre[a0];
-    u[a1] = from[a1] - centre[a1];
-    const double len = std::hypot(u[a0], u[a1]);
-    if (len > 0) u[a0] /= len, u[a1] /= len;
-    double nrm[3] = {0, 0, 0};
-    nrm[tool_axis] = nc.plane < 0 ? -1.0 : 1.0;
-    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
-    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
-    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
-  }
+  double u[3], v[3];
+  run_arc_frame(f, centre, nc.plane, u, v);
   double prev[3];
   std::copy(from, from + 3, prev);
   for (int i = 1; i <= n; ++i) {

@@ -139,6 +139,61 @@ void draw_after_step(bool last, bool interference) {
 
 }  // namespace
 
+MotionFrame run_motion_frame(const NcMotion& m, const int plane_axes[3]) {
+  MotionFrame f;
+  f.kind = run_motion_kind(m);
+  f.arc = f.kind == MotionKind::arc || f.kind == MotionKind::helix;
+  f.a0 = plane_axes[0];
+  f.a1 = plane_axes[1];
+  f.tool_axis = plane_axes[2];
+  for (int a = 0; a < 3; ++a) {
+    f.from[a] = m.move_start[a];
+    f.to[a] = m.move_end[a];
+    f.move[a] = f.to[a] - f.from[a];
+  }
+  f.pure_axis = !f.arc && f.move[f.a0] == 0 && f.move[f.a1] == 0 && f.move[f.tool_axis] != 0;
+  return f;
+}
+
+bool run_motion_in_air(const MotionFrame& f) {
+  const NcState& nc = g_nc_state;
+  // The step points in grid heights: work origin added, the tool's SHIFT taken off the tool axis.
+  const double z_offset = nc.work_origin[f.tool_axis] - g_current_tool.shift;
+  const double top = g_work_grid.work_max[2];
+  const bool scriber = g_current_tool.tool.type == kToolScriber;
+  const bool arc_outside_xy = f.arc && std::abs(nc.plane) != 17;
+  const bool above = f.from[f.tool_axis] + z_offset > top && f.to[f.tool_axis] + z_offset > top;
+  return (f.pure_axis && f.move[f.tool_axis] > 0) || (above && !scriber && !arc_outside_xy);
+}
+
+void run_arc_frame(const MotionFrame& f, const double centre[3], int plane, double u[3], double v[3]) {
+  for (int a = 0; a < 3; ++a) u[a] = v[a] = 0;
+  if (!f.arc) return;
+  u[f.a0] = f.from[f.a0] - centre[f.a0];
+  u[f.a1] = f.from[f.a1] - centre[f.a1];
+  const double len = std::hypot(u[f.a0], u[f.a1]);
+  if (len > 0) u[f.a0] /= len, u[f.a1] /= len;
+  double nrm[3] = {0, 0, 0};
+  nrm[f.tool_axis] = plane < 0 ? -1.0 : 1.0;
+  v[0] = nrm[1] * u[2] - nrm[2] * u[1];
+  v[1] = nrm[2] * u[0] - nrm[0] * u[2];
+  v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+}
+
+void run_fill_cut_motion(CutMotion& cm, int tool_axis) {
+  const NcState& nc = g_nc_state;
+  const NcMotion& m = nc.motion;
+  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
+  cm.tool_axis = tool_axis;
+  cm.plane = nc.plane;
+  cm.motion_type = m.type;
+  cm.feed = m.feed;
+  cm.motion_line = m.line;
+  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
+  cm.sub_level = nc.in.level;
+  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+}
+
 MotionKind run_motion_kind(const NcMotion& m) {
   switch (m.type) {
     case kNcRapid:
@@ -239,27 +294,16 @@ int run_cut_motion() {
   WorkGrid& g = g_work_grid;
   const bool rapid = m.type == kNcRapid;
   if (rapid && g_settings.ignore_g00) return 0;
-  const MotionKind kind = run_motion_kind(m);
-  const bool arc = kind == MotionKind::arc || kind == MotionKind::helix;
-  const int a0 = nc.plane_axes[0], a1 = nc.plane_axes[1], tool_axis = nc.plane_axes[2];
-
-  double from[3], to[3], move[3];
-  for (int a = 0; a < 3; ++a) {
-    from[a] = m.move_start[a];
-    to[a] = m.move_end[a];
-    move[a] = to[a] - from[a];
-  }
-  const bool pure_axis = !arc && move[a0] == 0 && move[a1] == 0 && move[tool_axis] != 0;
+  const MotionFrame f = run_motion_frame(m, nc.plane_axes);
+  const MotionKind kind = f.kind;
+  const bool arc = f.arc, pure_axis = f.pure_axis;
+  const int a0 = f.a0, a1 = f.a1, tool_axis = f.tool_axis;
+  const double *from = f.from, *to = f.to, *move = f.move;
   r.last_pure_axis_move = pure_axis;
   r.last_motion_rapid = rapid;
 
-  // Air test: the step points in grid heights (work origin added, the tool's SHIFT taken off the tool axis).
-  const double z_offset = nc.work_origin[tool_axis] - g_current_tool.shift;
-  const double top = g.work_max[2];
   const bool scriber = g_current_tool.tool.type == kToolScriber;
-  const bool arc_outside_xy = arc && std::abs(nc.plane) != 17;
-  const bool above = from[tool_axis] + z_offset > top && to[tool_axis] + z_offset > top;
-  if ((pure_axis && move[tool_axis] > 0) || (above && !scriber && !arc_outside_xy)) {
+  if (run_motion_in_air(f)) {
     air_state(rapid);
     std::copy(to, to + 3, nc.control_point);
     if (r.optimize) run_opt_air_motion(m);
@@ -294,15 +338,7 @@ int run_cut_motion() {
   const bool long_line = line && steps > kMaxStepsPerMotion;
   if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
   CutMotion& cm = g_cut_motion;
-  for (int a = 0; a < 3; ++a) cm.work_origin[a] = nc.work_origin[a];
-  cm.tool_axis = tool_axis;
-  cm.plane = nc.plane;
-  cm.motion_type = m.type;
-  cm.feed = m.feed;
-  cm.motion_line = m.line;
-  cm.nc_line = nc.in.level > 0 ? nc.in.levels[nc.in.level].line_counter : m.line;
-  cm.sub_level = nc.in.level;
-  cm.radius_alarm_pending = g_comp.radius_alarm_pending;
+  run_fill_cut_motion(cm, tool_axis);
 
   double inc[3];
   for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
@@ -349,21 +385,8 @@ int run_cut_motion() {
   }
 
   const double* centre = m.move_center;
-  // The arc's frame: the unit start radius u in the plane and v = normal x u, a quarter turn ahead of it
-  // counter-clockwise seen from the plane's normal.
-  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
-  if (arc) {
-    u[a0] = from[a0] - centre[a0];
-    u[a1] = from[a1] - centre[a1];
-    const double len = std::hypot(u[a0], u[a1]);
-    if (len > 0) u[a0] /= len, u[a1] /= len;
-    const double sign = nc.plane < 0 ? -1.0 : 1.0;
-    double nrm[3] = {0, 0, 0};
-    nrm[tool_axis] = sign;
-    v[0] = nrm[1] * u[2] - nrm[2] * u[1];
-    v[1] = nrm[2] * u[0] - nrm[0] * u[2];
-    v[2] = nrm[0] * u[1] - nrm[1] * u[0];
-  }
+  double u[3], v[3];
+  run_arc_frame(f, centre, nc.plane, u, v);
   // The control point at the end of step i (the start at 0, exactly TO at n).
   auto step_point = [&](int i, double p[3]) {
     if (i == 0) {

@@ -25,6 +25,29 @@ MotionKind run_motion_kind(const NcMotion& m);
 // chord, which its own length replaces when it has step points).
 double run_motion_length(MotionKind kind, const NcMotion& m);
 
+// A motion as every run steps it: its kind, FROM, TO and the move between them, the plane's axes (a0, a1 in
+// the plane, tool_axis across it), and whether it is an arc or helix or a pure move along the tool axis.
+struct MotionFrame {
+  MotionKind kind = MotionKind::line;
+  bool arc = false, pure_axis = false;
+  int a0 = 0, a1 = 1, tool_axis = 2;
+  double from[3] = {0, 0, 0}, to[3] = {0, 0, 0}, move[3] = {0, 0, 0};
+};
+MotionFrame run_motion_frame(const NcMotion& m, const int plane_axes[3]);
+
+// The motion runs through air: a retract along the tool axis, or a move wholly above the workpiece's top with
+// the tool's SHIFT taken off (never for a scriber, which marks the top, nor for an arc outside XY, whose
+// middle may dip into the material).
+bool run_motion_in_air(const MotionFrame& f);
+
+// An arc's frame as the runs step it: u the unit start radius in the plane and v = normal x u, a quarter turn
+// ahead of it counter-clockwise seen from the plane's normal (the normal points along the tool axis, against
+// it for a negative plane). Both stay zero for a motion that is no arc.
+void run_arc_frame(const MotionFrame& f, const double centre[3], int plane, double u[3], double v[3]);
+
+// The data of the motion being run that every step's cut shares.
+void run_fill_cut_motion(CutMotion& cm, int tool_axis);
+
 // What the checks of one cut step decide from.
 struct StepInput {
   CutStepResult cut;  // the cutting engine's results of the step
