@@ -28,6 +28,7 @@
 #include "shell/app/program_state.h"
 #include "shell/window/panel_refresh.h"
 #include "support/test_support.h"
+#include "unit/shell_views/run_fixture.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/dmf.h"
 #include "workpiece/work_grid.h"
@@ -38,47 +39,12 @@ using test_support::TempDir;
 
 namespace {
 
-// A run of the real run command on a block with its top at Z 0, the shipped example tools, default
-// controller and machine, in a fresh current folder (where the result files go).
-class RunTest : public ::testing::Test {
+// A run of the real run command on a block with its top at Z 0.
+class RunTest : public RunFixture {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    reset_program_state();
-    g_english = 1;
-    g_no_display = 1;
-    g_settings.progress_bar = 0;
-    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
+    RunFixture::SetUp();
     make_block(-10, -5, 20, 15, 0.5);
-  }
-  void TearDown() override {
-    run_reset();
-    cut_reset();
-    work_grid_reset();
-    std::filesystem::current_path(previous_);
-  }
-
-  // A block over x0..x1, y0..y1 at the pitch, from Z -10 to its top at Z 0.
-  void make_block(double x0, double y0, double x1, double y1, double pitch) {
-    work_grid_reset();
-    work_setup_reset();
-    WorkGrid& g = g_work_grid;
-    g.work_min[0] = g.box_min[0] = x0;
-    g.work_min[1] = g.box_min[1] = y0;
-    g.work_min[2] = g.box_min[2] = -10;
-    g.box_max[0] = x1;
-    g.box_max[1] = y1;
-    g.work_max[2] = g.box_max[2] = 0;
-    ASSERT_TRUE(work_grid_set_size(work_points_for_span(x1 - x0, pitch), work_points_for_span(y1 - y0, pitch),
-                                   pitch));
-    ASSERT_EQ(work_grid_alloc(1), 1);
-    g.allocated = 1;
-    work_after_load();
-    work_clear_line_numbers();
-    work_clear_attributes();
-    g.work_state = 1;
-    tool_select(1, 0, pitch);
   }
 
   // Runs the program text with a run command; returns when the run ended or paused.
@@ -104,9 +70,6 @@ class RunTest : public ::testing::Test {
   }
 
   std::vector<float> heights() const { return {g_work_grid.z, g_work_grid.z + g_work_grid.cells}; }
-
-  TempDir dir_;
-  std::filesystem::path previous_;
 };
 
 constexpr const char* kSlot = "G90G00X0.Y5.Z5.\nG01Z-1.F100\nX10.\nG00Z5.\nM30\n";

@@ -18,6 +18,7 @@
 #include "shell/commands/command_dispatch.h"
 #include "shell/run/run_controller.h"
 #include "support/test_support.h"
+#include "unit/shell_views/run_fixture.h"
 #include "workpiece/cut_move.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
@@ -27,47 +28,12 @@ using test_support::TempDir;
 
 namespace {
 
-// Fast and normal runs of a program on a block from Z -10 to its top at 0 with the shipped example tools,
-// without display, in a fresh current folder.
-class FastRunTest : public ::testing::Test {
+// Fast and normal runs of a program on a block from Z -10 to its top at 0.
+class FastRunTest : public RunFixture {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    reset_program_state();
-    g_english = 1;
-    g_no_display = 1;
-    g_settings.progress_bar = 0;
-    ttl_read_file((test_support::source_dir() / "examples" / "atc.ttl").string(), TtlReadOptions{});
-  }
-  void TearDown() override {
-    run_reset();
-    cut_reset();
-    work_grid_reset();
-    std::filesystem::current_path(previous_);
-  }
-
-  // A block over x0..x1, y0..y1 at the pitch (also the move pitch) with pocket 1 current.
+  // A block over x0..x1, y0..y1 at the pitch (also the move pitch) with the pocket current.
   void make_block(double x0, double y0, double x1, double y1, double pitch, int pocket = 1) {
-    work_grid_reset();
-    work_setup_reset();
-    WorkGrid& g = g_work_grid;
-    g.work_min[0] = g.box_min[0] = x0;
-    g.work_min[1] = g.box_min[1] = y0;
-    g.work_min[2] = g.box_min[2] = -10;
-    g.box_max[0] = x1;
-    g.box_max[1] = y1;
-    g.work_max[2] = g.box_max[2] = 0;
-    ASSERT_TRUE(work_grid_set_size(work_points_for_span(x1 - x0, pitch), work_points_for_span(y1 - y0, pitch),
-                                   pitch));
-    ASSERT_EQ(work_grid_alloc(1), 1);
-    g.allocated = 1;
-    work_after_load();
-    work_clear_line_numbers();
-    work_clear_attributes();
-    g.work_state = 1;
-    g_pitch_settings.move_pitch = pitch;
-    tool_select(pocket, 0, pitch);
+    RunFixture::make_block(x0, y0, x1, y1, pitch, pocket, pitch);
   }
 
   // Runs the program with the command; the counts of whole moves and steps it took.
@@ -87,9 +53,6 @@ class FastRunTest : public ::testing::Test {
     return g.z[g.index(ix, iy)];
   }
   std::vector<float> heights() const { return {g_work_grid.z, g_work_grid.z + g_work_grid.cells}; }
-
-  TempDir dir_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(FastRunTest, LevelContourIsOneWholeMovePerLineAndAPlungeOneStep) {
