@@ -440,8 +440,11 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
     }
   }
   bs.visited += left ? first_ix - ix + (ix >= end ? 1 : 0) : ix - first_ix + (ix <= end ? 1 : 0);
-  c.row_volume[iy] += row_vol;
-  c.row_rvolume[iy] += row_rvol;
+  // Without volume the sums stay 0 and are not touched: bands of other threads write the rows beside.
+  if (c.volume_on) {
+    c.row_volume[iy] += row_vol;
+    c.row_rvolume[iy] += row_rvol;
+  }
 }
 
 }  // namespace

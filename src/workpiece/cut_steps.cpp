@@ -113,8 +113,10 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     }
     // The step's row sums of the band's rows start from zero here, on the thread that adds to them.
     const StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
-    std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
-    std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
+    if (c.volume_on) {
+      std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
+      std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
+    }
     bs.begin(b.req_start, b.grid.nx);
     bs.band.first_row = r0;
     bs.band.last_row = r1;
@@ -145,7 +147,8 @@ void merge_part(int part, void* user) {
                                      static_cast<std::size_t>(j)];
         if (t.active) cut_detail::combine_tally(acc, t);
       }
-      for (std::size_t i = p.sums; i < p.sums + static_cast<std::size_t>(p.y1 - p.y0 + 1); ++i) {
+      const std::size_t rows = b.ctx[static_cast<std::size_t>(k)].volume_on ? static_cast<std::size_t>(p.y1 - p.y0 + 1) : 0;
+      for (std::size_t i = p.sums; i < p.sums + rows; ++i) {
         v += b.volume[i];
         rv += b.rvolume[i];
       }
