@@ -147,7 +147,8 @@ void merge_part(int part, void* user) {
                                      static_cast<std::size_t>(j)];
         if (t.active) cut_detail::combine_tally(acc, t);
       }
-      const std::size_t rows = b.ctx[static_cast<std::size_t>(k)].volume_on ? static_cast<std::size_t>(p.y1 - p.y0 + 1) : 0;
+      const std::size_t rows =
+          b.ctx[static_cast<std::size_t>(k)].volume_on ? static_cast<std::size_t>(p.y1 - p.y0 + 1) : 0;
       for (std::size_t i = p.sums; i < p.sums + rows; ++i) {
         v += b.volume[i];
         rv += b.rvolume[i];
