@@ -120,6 +120,10 @@ void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q);
 void merge_tallies(const double position[3], const BandTally* const* tallies, int n);
 // Adds band b's tally to acc, the tally of the bands before it, so that acc merges as those bands would.
 void combine_tally(BandTally& acc, const BandTally& b);
+// The same for a band tally that holds no contact, no changed-cells rectangle and the requirements req,
+// given by its other values (the hit flags are combined by the caller).
+void combine_plain_tally(BandTally& acc, std::int64_t visited, bool cut, int dir_class, int clearance,
+                         const ReqLengths& req);
 // Folds a side class into an accumulated one.
 void fold_side_class(int& acc, int cls);
 // Empties the results and, by run mode, the changed-cells rectangle (the start of every step).

@@ -354,6 +354,17 @@ void begin_step_results(RunMode run_mode, int step_index) {
   reset_dirty_rect(run_mode, step_index);
 }
 
+// The requirements of the bands before and of band b.
+static void combine_req(ReqLengths& q, const ReqLengths& b) {
+  q.stickout = std::max(q.stickout, b.stickout);
+  q.under_neck = std::max(q.under_neck, b.under_neck);
+  q.neck_slope = std::max(q.neck_slope, b.neck_slope);
+  q.flute_height = std::max(q.flute_height, b.flute_height);
+  q.tip_width = std::max(q.tip_width, b.tip_width);
+  q.centre_height = std::max(q.centre_height, b.centre_height);
+  q.taper = q.taper < 0.0 || b.taper < 0.0 ? -1.0 : std::max(q.taper, b.taper);
+}
+
 void combine_tally(BandTally& acc, const BandTally& b) {
   acc.active = 1;
   acc.visited += b.visited;
@@ -384,14 +395,17 @@ void combine_tally(BandTally& acc, const BandTally& b) {
   }
   if (b.clearance != 0) acc.clearance = b.clearance;
   fold_class(acc.dir_class, b.dir_class);
-  ReqLengths& q = acc.req;
-  q.stickout = std::max(q.stickout, b.req.stickout);
-  q.under_neck = std::max(q.under_neck, b.req.under_neck);
-  q.neck_slope = std::max(q.neck_slope, b.req.neck_slope);
-  q.flute_height = std::max(q.flute_height, b.req.flute_height);
-  q.tip_width = std::max(q.tip_width, b.req.tip_width);
-  q.centre_height = std::max(q.centre_height, b.req.centre_height);
-  q.taper = q.taper < 0.0 || b.req.taper < 0.0 ? -1.0 : std::max(q.taper, b.req.taper);
+  combine_req(acc.req, b.req);
+}
+
+void combine_plain_tally(BandTally& acc, std::int64_t visited, bool cut, int dir_class, int clearance,
+                         const ReqLengths& req) {
+  acc.active = 1;
+  acc.visited += visited;
+  acc.cut |= cut ? 1 : 0;
+  if (clearance != 0) acc.clearance = clearance;
+  fold_class(acc.dir_class, dir_class);
+  combine_req(acc.req, req);
 }
 
 void merge_tallies(const double position[3], const BandTally* const* tallies, int n) {

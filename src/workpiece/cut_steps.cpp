@@ -26,9 +26,6 @@ constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
 // Tallies of a batch (steps x bands): a batch of many steps has fewer bands.
 constexpr int kMaxTallies = 1 << 15;
-// Bands per thread: several, so that a thread that starts late or is held up by the system leaves little
-// work for the others to wait for.
-constexpr int kBandsPerThread = 4;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -36,24 +33,51 @@ struct StepPlan {
   std::size_t sums = 0;  // the step's first row sum
   CutStepDelta delta;
   double point[3] = {0, 0, 0};
+  CutParams q;  // what the step's context holds beyond the batch's shared one
+  double move_x = 0.0, move_y = 0.0;
+};
+
+// What one band found in one step. Most steps only cut cells, and that fits in a few bytes; a step whose
+// band recorded a contact or an OUTPUT requirement keeps its whole tally beside. Kept small because the
+// records are written by the band's thread and read by the merging one.
+struct BandStepSum {
+  std::int32_t visited = 0;
+  std::uint16_t flags = 0;
+  std::int8_t dir_class = -1;
+  std::uint8_t clearance = 0;
+};
+enum : std::uint16_t {
+  kSumActive = 1 << 0,
+  kSumCut = 1 << 1,
+  kSumTaper = 1 << 2,
+  kSumArbor = 1 << 3,
+  kSumBeyond = 1 << 4,
+  kSumLength = 1 << 5,
+  kSumChip = 1 << 6,
+  kSumMarks = 1 << 7,
+  kSumWatch = 1 << 8,
+  kSumFull = 1 << 9,  // the whole tally is in the batch's full tallies
 };
 
 struct Batch {
   GridView grid;
   int count = 0;
+  int steps = 0;  // the steps of the batch as cut (count shrinks when the motion ends early)
   int bands = 1;
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // the rectangle the steps reach (and paint), with its copy
   ReqLengths req_start;
+  bool full_tallies = false;  // every band-step keeps its whole tally (OUTPUT requirements)
+  StepCtx base;               // the context every step shares; the steps' own parts come from their plans
   std::vector<StepPlan> plan;
-  std::vector<StepCtx> ctx;
-  std::vector<BandTally> tally;   // count x bands
+  std::vector<BandStepSum> sum;   // count x bands
+  std::vector<BandTally> full;    // count x bands, where the record says so
   std::vector<BandTally> merged;  // per step: the bands' tallies combined in band order
   std::vector<double> step_volume, step_rvolume;
   int merge_parts = 1;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
   std::vector<double> row_weight;  // per row of the rectangle: the work the steps give it
-  std::vector<BandState> state;    // one per band
+  std::vector<double> outline;     // the weight of each row of a step
   std::atomic<int> outside{0};     // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
@@ -95,25 +119,60 @@ void copy_rows(Batch& b, int first, int last, bool to_grid) {
   }
 }
 
+// A band's working state belongs to the thread that cuts it (its masks are emptied after every step), so
+// that it stays in that thread's cache whichever band the thread claims.
+BandState& thread_band_state() {
+  static thread_local BandState bs;
+  return bs;
+}
+
+std::size_t sum_index(const Batch& b, int k, int j) {
+  return static_cast<std::size_t>(j) * static_cast<std::size_t>(b.steps) + static_cast<std::size_t>(k);
+}
+
+BandStepSum step_sum(const BandState& bs, bool full) {
+  BandStepSum s;
+  s.visited = static_cast<std::int32_t>(bs.visited);
+  s.dir_class = static_cast<std::int8_t>(bs.dir_class);
+  s.clearance = static_cast<std::uint8_t>(bs.clearance);
+  s.flags = kSumActive;
+  if (bs.cut) s.flags |= kSumCut;
+  if (bs.hit_taper) s.flags |= kSumTaper;
+  if (bs.hit_arbor) s.flags |= kSumArbor;
+  if (bs.hit_beyond) s.flags |= kSumBeyond;
+  if (bs.hit_length) s.flags |= kSumLength;
+  if (bs.hit_chip) s.flags |= kSumChip;
+  if (bs.marks) s.flags |= kSumMarks;
+  if (bs.watch) s.flags |= kSumWatch;
+  if (full || bs.contact.any || bs.pending.any || !bs.rect.empty()) s.flags |= kSumFull;
+  return s;
+}
+
 // Cuts band j's rows of steps first .. last in step order, keeping each step's tally.
 void cut_band_steps(Batch& b, int j, int first, int last) {
-  BandState& bs = b.state[static_cast<std::size_t>(j)];
+  BandState& bs = thread_band_state();
+  StepCtx c = b.base;
   // The band's rows of the rectangle (the outer bands also hold the rows beside the steps' rows, which
   // only paint bits reach).
   const int lo = b.band_first[static_cast<std::size_t>(j)];
   const int hi = b.band_last[static_cast<std::size_t>(j)];
   for (int k = first; k <= last; ++k) {
-    BandTally& out = b.tally[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.bands) +
-                             static_cast<std::size_t>(j)];
+    const std::size_t at = sum_index(b, k, j);
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     const int r0 = std::max(p.y0, lo), r1 = std::min(p.y1, hi);
     if (!p.active || r0 > r1) {
-      out = cut_detail::empty_tally();
+      b.sum[at] = BandStepSum{};
       continue;
     }
-    // The step's row sums of the band's rows start from zero here, on the thread that adds to them.
-    const StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
+    static_cast<CutParams&>(c) = p.q;
+    c.move_x = p.move_x;
+    c.move_y = p.move_y;
+    c.move_zero = p.move_x == 0.0 && p.move_y == 0.0;
     if (c.volume_on) {
+      // Indexed by row, as the band cutter writes its row sums; they start from zero here, on the thread
+      // that adds to them.
+      c.row_volume = b.volume.data() + p.sums - p.y0;
+      c.row_rvolume = b.rvolume.data() + p.sums - p.y0;
       std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
       std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
     }
@@ -123,11 +182,10 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     bs.own_first = lo;
     bs.own_last = hi;
     cut_detail::cut_rows_owned(bs, c, false);
-    out = bs;
-    if (bs.painted_outside()) {
-      b.outside.store(1, std::memory_order_relaxed);
-      bs.clear_paint_masks();
-    }
+    b.sum[at] = step_sum(bs, b.full_tallies);
+    if (b.sum[at].flags & kSumFull) b.full[at] = bs;
+    if (bs.painted_outside()) b.outside.store(1, std::memory_order_relaxed);
+    bs.clear_paint_masks();
   }
 }
 
@@ -142,13 +200,42 @@ void merge_part(int part, void* user) {
     acc = cut_detail::empty_tally();
     double v = 0.0, rv = 0.0;
     if (p.active && p.y0 <= p.y1) {
+      // Most steps hold only records of bands that examined and cut cells: their sums, flags and side
+      // classes are gathered at once.
+      std::int64_t visited = 0;
+      unsigned flags = 0;
+      int dir_class = -1, clearance = 0;
       for (int j = 0; j < b.bands; ++j) {
-        const BandTally& t = b.tally[static_cast<std::size_t>(k) * static_cast<std::size_t>(b.bands) +
-                                     static_cast<std::size_t>(j)];
-        if (t.active) cut_detail::combine_tally(acc, t);
+        const BandStepSum& t = b.sum[sum_index(b, k, j)];
+        if (!(t.flags & kSumActive)) continue;
+        visited += t.visited;
+        flags |= t.flags;
+        cut_detail::fold_side_class(dir_class, t.dir_class);
+        if (t.clearance != 0) clearance = t.clearance;
       }
-      const std::size_t rows =
-          b.ctx[static_cast<std::size_t>(k)].volume_on ? static_cast<std::size_t>(p.y1 - p.y0 + 1) : 0;
+      if (flags & kSumFull) {
+        for (int j = 0; j < b.bands; ++j) {
+          const BandStepSum& t = b.sum[sum_index(b, k, j)];
+          if (!(t.flags & kSumActive)) continue;
+          if (t.flags & kSumFull) {
+            cut_detail::combine_tally(acc, b.full[sum_index(b, k, j)]);
+          } else {
+            cut_detail::combine_plain_tally(acc, t.visited, (t.flags & kSumCut) != 0, t.dir_class,
+                                            t.clearance, b.req_start);
+          }
+        }
+      } else if (flags & kSumActive) {
+        cut_detail::combine_plain_tally(acc, visited, (flags & kSumCut) != 0, dir_class, clearance,
+                                        b.req_start);
+      }
+      acc.hit_taper |= (flags & kSumTaper) != 0;
+      acc.hit_arbor |= (flags & kSumArbor) != 0;
+      acc.hit_beyond |= (flags & kSumBeyond) != 0;
+      acc.hit_length |= (flags & kSumLength) != 0;
+      acc.hit_chip |= (flags & kSumChip) != 0;
+      acc.marks |= (flags & kSumMarks) != 0;
+      acc.watch |= (flags & kSumWatch) != 0;
+      const std::size_t rows = b.base.volume_on ? static_cast<std::size_t>(p.y1 - p.y0 + 1) : 0;
       for (std::size_t i = p.sums; i < p.sums + rows; ++i) {
         v += b.volume[i];
         rv += b.rvolume[i];
@@ -178,48 +265,64 @@ void split_bands(Batch& b, int n) {
     b.band_last[static_cast<std::size_t>(i)] = last;
     first = last + 1;
   }
-  if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
 }
 
-// Splits the rectangle's rows into n bands of about equal work: a step examines about as many cells of a
-// row as the tool's outline is wide there, so that the middle rows of the steps weigh most. Every band
-// holds at least one row.
-void split_weighted(Batch& b, int n) {
+// Splits the rectangle's rows into bands for `threads` threads: a step examines about as many cells of a row
+// as the tool's outline is wide there, so that the middle rows of the steps weigh most. The threads claim
+// the bands in order, so the bands shrink from the first to the last: the first take a large share each,
+// the last are small, and a thread that finishes early finds small bands left instead of waiting for a
+// large one. Every band holds at least one row; at most max_bands bands.
+void split_guided(Batch& b, int threads, int max_bands) {
   const int rows = b.y1 - b.y0 + 1;
-  n = std::max(1, std::min(n, rows));
   std::vector<double>& w = b.row_weight;
   w.assign(static_cast<std::size_t>(rows), 0.0);
+  std::vector<double>& outline = b.outline;
+  int outline_rows = -1;
   for (int k = 0; k < b.count; ++k) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     if (!p.active || p.y0 > p.y1) continue;
-    const double half = 0.5 * (p.y1 - p.y0 + 1), mid = 0.5 * (p.y0 + p.y1);
-    double* row = w.data() + (p.y0 - b.y0);
-    for (int i = 0; i <= p.y1 - p.y0; ++i) {
-      const double d = p.y0 + i - mid;
-      row[i] += 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
+    const int n = p.y1 - p.y0 + 1;
+    if (n != outline_rows) {
+      // The steps of a motion mostly span the same number of rows: their outline is worked out once.
+      outline.resize(static_cast<std::size_t>(n));
+      const double half = 0.5 * n, mid = 0.5 * (n - 1);
+      for (int i = 0; i < n; ++i) {
+        const double d = i - mid;
+        outline[static_cast<std::size_t>(i)] = 1.0 + 0.0 * std::sqrt(std::max(half * half - d * d, 0.0));
+      }
+      outline_rows = n;
     }
+    double* row = w.data() + (p.y0 - b.y0);
+    for (int i = 0; i < n; ++i) row[i] += outline[static_cast<std::size_t>(i)];
   }
   double total = 0.0;
   for (double v : w) total += v;
-  b.bands = n;
-  b.band_first.resize(static_cast<std::size_t>(n));
-  b.band_last.resize(static_cast<std::size_t>(n));
+  max_bands = std::max(1, std::min(max_bands, rows));
+  threads = std::max(threads, 1);
+  // A band takes half a thread's share of what is left, and no less than a quarter of a thread's share of
+  // the whole.
+  const double least = total / (4.0 * threads);
+  b.band_first.clear();
+  b.band_last.clear();
   int at = 0;
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    b.band_first[static_cast<std::size_t>(i)] = b.y0 + at;
-    const double goal = total * (i + 1) / n;
-    // At least one row, and a row left for every later band.
-    const int last_allowed = rows - (n - i);
+  while (at < rows) {
+    const int i = static_cast<int>(b.band_first.size());
+    b.band_first.push_back(b.y0 + at);
+    const double goal = sum + std::max((total - sum) / (2.0 * threads), least);
     sum += w[static_cast<std::size_t>(at)];
-    while (at < last_allowed && (i == n - 1 || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
-      ++at;
-      sum += w[static_cast<std::size_t>(at)];
+    if (i == max_bands - 1) {
+      at = rows - 1;
+    } else {
+      while (at + 1 < rows && sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal) {
+        ++at;
+        sum += w[static_cast<std::size_t>(at)];
+      }
     }
-    b.band_last[static_cast<std::size_t>(i)] = b.y0 + at;
+    b.band_last.push_back(b.y0 + at);
     ++at;
   }
-  if (b.state.size() < static_cast<std::size_t>(n)) b.state.resize(static_cast<std::size_t>(n));
+  b.bands = static_cast<int>(b.band_first.size());
 }
 
 // Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it.
@@ -247,16 +350,14 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
 
   b.grid = grid;
   b.req_start = g_req_lengths;
-  if (b.plan.size() < static_cast<std::size_t>(count)) {
-    b.plan.resize(static_cast<std::size_t>(count));
-    b.ctx.resize(static_cast<std::size_t>(count));
-  }
+  if (b.plan.size() < static_cast<std::size_t>(count)) b.plan.resize(static_cast<std::size_t>(count));
   CutMotion mk = m;
   CutParams base;
   base.grid = grid;
   base.run_mode = steps[0].delta.run_mode;
-  StepCtx base_ctx;
+  StepCtx& base_ctx = b.base;
   cut_detail::fill_step_ctx(base_ctx, mk, base);
+  b.full_tallies = base_ctx.height_check == kCheckOutput || base_ctx.chipw_check == kCheckOutput;
   int x0 = grid.nx, x1 = -1, y0 = grid.ny, y1 = -1;
   std::size_t sums = 0;
   int n = 0;
@@ -265,7 +366,8 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     std::copy(s.prev, s.prev + 3, mk.prev_point);
     std::copy(s.point, s.point + 3, mk.control_point);
     StepPlan& p = b.plan[static_cast<std::size_t>(n)];
-    CutParams q = base;
+    CutParams& q = p.q;
+    q = base;
     p.delta = s.delta;
     std::copy(s.point, s.point + 3, p.point);
     p.active =
@@ -283,26 +385,15 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
       p.sums = sums;
       sums += rows;
     }
-    StepCtx& c = b.ctx[static_cast<std::size_t>(n)];
-    c = base_ctx;
-    static_cast<CutParams&>(c) = q;
-    c.move_x = s.point[0] - s.prev[0];
-    c.move_y = s.point[1] - s.prev[1];
-    c.move_zero = c.move_x == 0.0 && c.move_y == 0.0;
+    p.move_x = s.point[0] - s.prev[0];
+    p.move_y = s.point[1] - s.prev[1];
   }
   b.count = n;
+  b.steps = n;
   // Zeroed by the bands, row by row, before they add to them.
-  if (b.volume.size() < sums) {
+  if (base_ctx.volume_on && b.volume.size() < sums) {
     b.volume.resize(sums);
     b.rvolume.resize(sums);
-  }
-  for (int k = 0; k < n; ++k) {
-    StepPlan& p = b.plan[static_cast<std::size_t>(k)];
-    StepCtx& c = b.ctx[static_cast<std::size_t>(k)];
-    if (!p.active || p.y0 > p.y1) continue;
-    // Indexed by row, as the band cutter writes its row sums.
-    c.row_volume = b.volume.data() + p.sums - p.y0;
-    c.row_rvolume = b.rvolume.data() + p.sums - p.y0;
   }
   if (x1 < 0) {
     // No step reaches the grid: nothing to cut, nothing to copy.
@@ -323,10 +414,10 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  const int bands = std::min({threads * kBandsPerThread, (y1 - y0 + 1) / 2, kMaxTallies / n});
-  split_weighted(b, std::max(1, bands));
+  split_guided(b, threads, kMaxTallies / n);
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
-  if (b.tally.size() < tallies) b.tally.resize(tallies);
+  if (b.sum.size() < tallies) b.sum.resize(tallies);
+  if (b.full.size() < tallies) b.full.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
   cut_detail::run_parts(band_part, &b, b.bands);
   if (b.outside.load(std::memory_order_relaxed)) {
