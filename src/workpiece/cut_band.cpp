@@ -220,7 +220,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
   const int step = left ? -1 : 1;
   const int start = left ? c.left_start : c.right_start;
   const int end = left ? c.x0 : c.x1;
-  const bool first_row = iy == bs.band.first_row;
+  const bool first_row = bs.note_first_cut && iy == bs.band.first_row;
   const double cr = p.corner_centre_radius;
   const double ady = std::fabs(dy);
   const double sdx = std::fabs(c.step_dx), sdy = std::fabs(c.step_dy);

@@ -83,6 +83,7 @@ struct BandState : BandTally {
   // Rows the band may paint directly (its own rows unless set wider); paint bits for rows beyond them go to
   // the masks (applied after the join), and the cells of the band's first row cut in this step are noted.
   int own_first = 0, own_last = -1;
+  int note_first_cut = 1;  // the cells of the first row cut in this step are noted
   std::vector<std::uint8_t> paint_prev, paint_next, first_cut;
   int prev_lo = 0, prev_hi = -1, next_lo = 0, next_hi = -1, cut_lo = 0, cut_hi = -1;
 

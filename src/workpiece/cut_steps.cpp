@@ -10,9 +10,9 @@
 
 // The steps of one motion cut at once: the rows that the steps reach are split into fixed bands, and each
 // band is cut by one thread for all steps, in step order, so that every cell sees its steps in the order
-// one thread would give them. Every band keeps its results per step; they are merged per step when the run
-// takes them. The rectangle the steps reach is copied first, so that a run that ends after a step the
-// batch has cut past can be put back exactly.
+// one thread would give them. Every band keeps a small record of its results per step; the records are
+// merged per step, in band order, once the bands are done. The rectangle the steps reach is copied first,
+// so that a run that ends after a step the batch has cut past can be put back exactly.
 
 using cut_detail::BandState;
 using cut_detail::BandTally;
@@ -181,6 +181,9 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     bs.band.last_row = r1;
     bs.own_first = lo;
     bs.own_last = hi;
+    // A paint bit across the band's edge cuts the batch again as one band: the cells a band's first row
+    // cut need not be noted.
+    bs.note_first_cut = 0;
     cut_detail::cut_rows_owned(bs, c, false);
     b.sum[at] = step_sum(bs, b.full_tallies);
     if (b.sum[at].flags & kSumFull) b.full[at] = bs;
