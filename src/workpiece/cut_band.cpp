@@ -29,6 +29,24 @@ void BandState::begin(const ReqLengths& start, int nx) {
   prev_hi = next_hi = cut_hi = -1;
 }
 
+void BandState::begin_again(const ReqLengths& start) {
+  // Contacts and changed cells are rare: their parts are put back only when the last step set them.
+  if (contact.any || pending.any || !rect.empty()) {
+    const BandTally& e = empty_tally();
+    contact = e.contact;
+    pending = e.pending;
+    rect = e.rect;
+  }
+  cut = hit_taper = hit_arbor = hit_beyond = hit_length = hit_chip = 0;
+  clearance = 0;
+  dir_class = -1;
+  marks = watch = active = 0;
+  visited = seq = 0;
+  req = start;
+  prev_lo = next_lo = cut_lo = 0;
+  prev_hi = next_hi = cut_hi = -1;
+}
+
 void BandState::clear_paint_masks() {
   for (int i = prev_lo; i <= prev_hi; ++i) paint_prev[static_cast<std::size_t>(i)] = 0;
   for (int i = next_lo; i <= next_hi; ++i) paint_next[static_cast<std::size_t>(i)] = 0;

@@ -88,6 +88,8 @@ struct BandState : BandTally {
   int prev_lo = 0, prev_hi = -1, next_lo = 0, next_hi = -1, cut_lo = 0, cut_hi = -1;
 
   void begin(const ReqLengths& start, int nx);
+  // The same for the next step of a band that began already, with the same grid width.
+  void begin_again(const ReqLengths& start);
   // Whether a paint bit fell outside the rows the band may paint.
   bool painted_outside() const { return prev_lo <= prev_hi || next_lo <= next_hi; }
   // Empties the masks and the first-row marks.

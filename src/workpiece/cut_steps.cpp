@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "workpiece/cut_band.h"
@@ -26,6 +28,8 @@ constexpr std::int64_t kMaxCells = std::int64_t{1} << 20;
 constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
 // Tallies of a batch (steps x bands): a batch of many steps has fewer bands.
 constexpr int kMaxTallies = 1 << 15;
+// Steps a planning thread takes at least.
+constexpr int kStepsPerPlanPart = 4;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -69,6 +73,11 @@ struct Batch {
   bool full_tallies = false;  // every band-step keeps its whole tally (OUTPUT requirements)
   StepCtx base;               // the context every step shares; the steps' own parts come from their plans
   std::vector<StepPlan> plan;
+  // What the planning threads read: the motion, the parameters every step starts from, the steps.
+  const CutMotion* plan_motion = nullptr;
+  const CutParams* plan_base = nullptr;
+  const CutStepPoints* plan_steps = nullptr;
+  int plan_count = 0, plan_parts = 1;
   std::vector<BandStepSum> sum;   // count x bands
   std::vector<BandTally> full;    // count x bands, where the record says so
   std::vector<BandTally> merged;  // per step: the bands' tallies combined in band order
@@ -76,9 +85,11 @@ struct Batch {
   int merge_parts = 1;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
-  std::vector<double> row_weight;  // per row of the rectangle: the work the steps give it
-  std::vector<double> outline;     // the weight of each row of a step
-  std::atomic<int> outside{0};     // a paint bit fell into another band's rows
+  std::vector<double> band_weight;  // the work of each band by the row weights
+  std::vector<int> order;           // the bands in the order the threads claim them
+  std::vector<double> row_weight;   // per row of the rectangle: the work the steps give it
+  std::vector<double> outline;      // the weight of each row of a step
+  std::atomic<int> outside{0};      // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
@@ -148,6 +159,15 @@ BandStepSum step_sum(const BandState& bs, bool full) {
   return s;
 }
 
+// Copies the parameters of a step but the grid, which all steps of a batch share.
+void copy_step_part(CutParams& to, const CutParams& from) {
+  static_assert(std::is_trivially_copyable_v<CutParams> && std::is_standard_layout_v<CutParams>);
+  static_assert(offsetof(CutParams, grid) == 0 && offsetof(CutParams, run_mode) >= sizeof(GridView));
+  constexpr std::size_t at = offsetof(CutParams, run_mode);
+  std::memcpy(reinterpret_cast<char*>(&to) + at, reinterpret_cast<const char*>(&from) + at,
+              sizeof(CutParams) - at);
+}
+
 // Cuts band j's rows of steps first .. last in step order, keeping each step's tally.
 void cut_band_steps(Batch& b, int j, int first, int last) {
   BandState& bs = thread_band_state();
@@ -156,6 +176,7 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
   // only paint bits reach).
   const int lo = b.band_first[static_cast<std::size_t>(j)];
   const int hi = b.band_last[static_cast<std::size_t>(j)];
+  bool begun = false;
   for (int k = first; k <= last; ++k) {
     const std::size_t at = sum_index(b, k, j);
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
@@ -164,7 +185,7 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
       b.sum[at] = BandStepSum{};
       continue;
     }
-    static_cast<CutParams&>(c) = p.q;
+    copy_step_part(c, p.q);
     c.move_x = p.move_x;
     c.move_y = p.move_y;
     c.move_zero = p.move_x == 0.0 && p.move_y == 0.0;
@@ -176,7 +197,12 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
       std::fill(c.row_volume + r0, c.row_volume + r1 + 1, 0.0);
       std::fill(c.row_rvolume + r0, c.row_rvolume + r1 + 1, 0.0);
     }
-    bs.begin(b.req_start, b.grid.nx);
+    if (begun) {
+      bs.begin_again(b.req_start);
+    } else {
+      bs.begin(b.req_start, b.grid.nx);
+      begun = true;
+    }
     bs.band.first_row = r0;
     bs.band.last_row = r1;
     bs.own_first = lo;
@@ -251,7 +277,7 @@ void merge_part(int part, void* user) {
 
 void band_part(int part, void* user) {
   Batch& b = *static_cast<Batch*>(user);
-  const int j = part;
+  const int j = b.order[static_cast<std::size_t>(part)];
   copy_rows(b, b.band_first[static_cast<std::size_t>(j)], b.band_last[static_cast<std::size_t>(j)], false);
   cut_band_steps(b, j, 0, b.count - 1);
 }
@@ -270,12 +296,13 @@ void split_bands(Batch& b, int n) {
   }
 }
 
-// Splits the rectangle's rows into bands for `threads` threads: a step examines about as many cells of a row
-// as the tool's outline is wide there, so that the middle rows of the steps weigh most. The threads claim
-// the bands in order, so the bands shrink from the first to the last: the first take a large share each,
-// the last are small, and a thread that finishes early finds small bands left instead of waiting for a
-// large one. Every band holds at least one row; at most max_bands bands.
-void split_guided(Batch& b, int threads, int max_bands) {
+// Splits the rectangle's rows into bands for `threads` threads and orders them heaviest first: a step
+// examines about as many cells of a row as the tool's outline is wide there, so that the middle rows of the
+// steps weigh most, and a middle row can weigh as much as several rows at the edges. Bands take about a
+// third of a thread's share each (at least one row; at most max_bands bands); the threads claim them in
+// the order of their weight, so that the heavy bands start first and the light ones fill the gaps at the
+// end.
+void split_balanced(Batch& b, int threads, int max_bands) {
   const int rows = b.y1 - b.y0 + 1;
   std::vector<double>& w = b.row_weight;
   w.assign(static_cast<std::size_t>(rows), 0.0);
@@ -291,7 +318,7 @@ void split_guided(Batch& b, int threads, int max_bands) {
       const double half = 0.5 * n, mid = 0.5 * (n - 1);
       for (int i = 0; i < n; ++i) {
         const double d = i - mid;
-        outline[static_cast<std::size_t>(i)] = 1.0 + 0.0 * std::sqrt(std::max(half * half - d * d, 0.0));
+        outline[static_cast<std::size_t>(i)] = 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
       }
       outline_rows = n;
     }
@@ -301,31 +328,29 @@ void split_guided(Batch& b, int threads, int max_bands) {
   double total = 0.0;
   for (double v : w) total += v;
   max_bands = std::max(1, std::min(max_bands, rows));
-  threads = std::max(threads, 1);
-  // A band takes half a thread's share of what is left, and no less than a quarter of a thread's share of
-  // the whole.
-  const double least = total / (4.0 * threads);
+  const double goal = std::max(total / (3.0 * std::max(threads, 1)), total / max_bands);
   b.band_first.clear();
   b.band_last.clear();
+  b.band_weight.clear();
   int at = 0;
-  double sum = 0.0;
   while (at < rows) {
-    const int i = static_cast<int>(b.band_first.size());
+    const bool last_band = static_cast<int>(b.band_first.size()) == max_bands - 1;
     b.band_first.push_back(b.y0 + at);
-    const double goal = sum + std::max((total - sum) / (2.0 * threads), least);
-    sum += w[static_cast<std::size_t>(at)];
-    if (i == max_bands - 1) {
-      at = rows - 1;
-    } else {
-      while (at + 1 < rows && sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal) {
-        ++at;
-        sum += w[static_cast<std::size_t>(at)];
-      }
+    double sum = w[static_cast<std::size_t>(at)];
+    while (at + 1 < rows && (last_band || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
+      ++at;
+      sum += w[static_cast<std::size_t>(at)];
     }
     b.band_last.push_back(b.y0 + at);
+    b.band_weight.push_back(sum);
     ++at;
   }
   b.bands = static_cast<int>(b.band_first.size());
+  b.order.resize(static_cast<std::size_t>(b.bands));
+  for (int j = 0; j < b.bands; ++j) b.order[static_cast<std::size_t>(j)] = j;
+  std::stable_sort(b.order.begin(), b.order.end(), [&](int x, int y) {
+    return b.band_weight[static_cast<std::size_t>(x)] > b.band_weight[static_cast<std::size_t>(y)];
+  });
 }
 
 // Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it.
@@ -333,6 +358,29 @@ void recut_single(Batch& b, int last) {
   copy_rows(b, b.y0, b.y1, true);
   split_bands(b, 1);
   cut_band_steps(b, 0, 0, last);
+}
+
+// Works out the cell rectangles and contexts of a share of the batch's steps.
+void plan_part(int part, void* user) {
+  Batch& b = *static_cast<Batch*>(user);
+  const int first = static_cast<int>(static_cast<std::int64_t>(b.plan_count) * part / b.plan_parts);
+  const int end = static_cast<int>(static_cast<std::int64_t>(b.plan_count) * (part + 1) / b.plan_parts);
+  CutMotion mk = *b.plan_motion;
+  for (int n = first; n < end; ++n) {
+    const CutStepPoints& s = b.plan_steps[n];
+    std::copy(s.prev, s.prev + 3, mk.prev_point);
+    std::copy(s.point, s.point + 3, mk.control_point);
+    StepPlan& p = b.plan[static_cast<std::size_t>(n)];
+    CutParams& q = p.q;
+    q = *b.plan_base;
+    p.delta = s.delta;
+    std::copy(s.point, s.point + 3, p.point);
+    p.active =
+        cut_detail::step_params(b.grid, mk, s.delta, cut_detail::step_axis_dir(mk, s.delta), q, p.y0, p.y1);
+    p.sums = 0;
+    p.move_x = s.point[0] - s.prev[0];
+    p.move_y = s.point[1] - s.prev[1];
+  }
 }
 
 }  // namespace
@@ -361,20 +409,19 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   StepCtx& base_ctx = b.base;
   cut_detail::fill_step_ctx(base_ctx, mk, base);
   b.full_tallies = base_ctx.height_check == kCheckOutput || base_ctx.chipw_check == kCheckOutput;
+  // The steps' cell rectangles are worked out by the threads, a share each, then gathered in step order.
+  b.plan_motion = &mk;
+  b.plan_base = &base;
+  b.plan_steps = steps;
+  b.plan_count = count;
+  b.plan_parts = std::max(1, std::min(cut_threads_running() + 1, count / kStepsPerPlanPart));
+  cut_detail::run_parts(plan_part, &b, b.plan_parts);
   int x0 = grid.nx, x1 = -1, y0 = grid.ny, y1 = -1;
   std::size_t sums = 0;
   int n = 0;
   for (; n < count; ++n) {
-    const CutStepPoints& s = steps[n];
-    std::copy(s.prev, s.prev + 3, mk.prev_point);
-    std::copy(s.point, s.point + 3, mk.control_point);
     StepPlan& p = b.plan[static_cast<std::size_t>(n)];
-    CutParams& q = p.q;
-    q = base;
-    p.delta = s.delta;
-    std::copy(s.point, s.point + 3, p.point);
-    p.active =
-        cut_detail::step_params(grid, mk, s.delta, cut_detail::step_axis_dir(mk, s.delta), q, p.y0, p.y1);
+    const CutParams& q = p.q;
     if (p.active && p.y0 <= p.y1) {
       int lo = q.x0, hi = q.x1;
       if (q.right_on) lo = std::min(lo, q.right_start);
@@ -388,8 +435,6 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
       p.sums = sums;
       sums += rows;
     }
-    p.move_x = s.point[0] - s.prev[0];
-    p.move_y = s.point[1] - s.prev[1];
   }
   b.count = n;
   b.steps = n;
@@ -417,7 +462,7 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
     b.copy_sy.resize(cells);
   }
   const int threads = cut_threads_running() + 1;
-  split_guided(b, threads, kMaxTallies / n);
+  split_balanced(b, threads, kMaxTallies / n);
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.sum.size() < tallies) b.sum.resize(tallies);
   if (b.full.size() < tallies) b.full.resize(tallies);

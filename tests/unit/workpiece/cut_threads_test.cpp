@@ -38,6 +38,7 @@ struct RunOutput {
   DirtyRect rect;
   int marks_state = 0;
   int batches = 0;  // batches the engine cut
+  ReqLengths req;   // the requirements of the OUTPUT check modes at the end
 };
 
 void record_step(int, void* user) {
@@ -51,6 +52,10 @@ struct Stepping {
   bool batch = false;
   int stop_move = -1;
   int stop_step = 0;
+  int height_check = kCheckYes;
+  int chipw_check = kCheckNo;
+  bool interferences = true;  // holder, neck and rapid checks (their contacts)
+  bool display = true;        // screen points are renewed (the changed-cells rectangle)
 };
 
 // Cuts a straight move from p to q in steps of at most `pitch`, as cut_straight_move does.
@@ -99,13 +104,14 @@ RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
   make_grid(101, 101, 0.5, 30.0, 1);
   g_cut_settings.threadnc = threadnc;
   g_cut_settings.thread_min_cells = 0;
-  g_cut_settings.arbor_check = kArborYes;
-  g_cut_settings.height_check = kCheckYes;
-  g_cut_settings.interference = 1;
+  g_cut_settings.arbor_check = how.interferences ? kArborYes : kArborNo;
+  g_cut_settings.height_check = how.height_check;
+  g_cut_settings.chipw_check = how.chipw_check;
+  g_cut_settings.interference = how.interferences ? 1 : 0;
   g_cut_settings.v_value_torque = 1;
-  g_cut_motion.no_display = 0;
+  g_cut_motion.no_display = how.display ? 0 : 1;
   g_cut_motion.run_optimize = optimize;
-  g_cut_settings.tool_clearance = 1;
+  g_cut_settings.tool_clearance = how.interferences ? 1 : 0;
   g_cut_motion.tool_limit_type = 1;
   view_projection_set_angles(g_view_projection, 315.0, 45.0);
   g_view_projection.center[0] = 25.0;
@@ -170,6 +176,7 @@ RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
   out.screen.assign(g.screen, g.screen + 2 * static_cast<std::int64_t>(g.cells));
   out.rect = g_dirty_rect;
   out.marks_state = g.marks_state;
+  out.req = g_req_lengths;
   return out;
 }
 
@@ -226,6 +233,15 @@ TEST_P(CutThreads, AMotionsStepsCutAtOnceGiveTheSameWorkpieceAndStepResults) {
     EXPECT_GT(out.batches, 200) << n << " threads";
     expect_same(out, ref, "batches, threads ", n);
   }
+  // Without display the bands of most steps only cut cells and keep their small records.
+  Stepping dark;
+  dark.display = false;
+  const RunOutput dark_ref = run_program(0, optimize, dark);
+  for (int n : {3, 8}) {
+    Stepping how = dark;
+    how.batch = true;
+    expect_same(run_program(n, optimize, how), dark_ref, "batches without display, threads ", n);
+  }
   // No workers: every step goes through cut_step.
   Stepping how;
   how.batch = true;
@@ -251,6 +267,30 @@ TEST(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
       EXPECT_GT(out.batches, 200);
       expect_same(out, ref, "stopped move, threads ", n);
     }
+  }
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+TEST(CutThreadsOutput, TheOutputCheckModesGiveTheSameRequirements) {
+  // Without interferences and display no step records a contact or a changed screen point: the
+  // requirements are all a band has to tell.
+  Stepping one;
+  one.display = false;
+  one.height_check = kCheckOutput;
+  one.chipw_check = kCheckOutput;
+  one.interferences = false;
+  const RunOutput ref = run_program(0, false, one);
+  ASSERT_GT(ref.req.flute_height, 0.0) << "the program must cut above the flutes to be a test";
+  for (int n : {3, 8}) {
+    Stepping how = one;
+    how.batch = true;
+    const RunOutput out = run_program(n, false, how);
+    EXPECT_GT(out.batches, 200);
+    expect_same(out, ref, "OUTPUT checks, threads ", n);
+    EXPECT_EQ(out.req.flute_height, ref.req.flute_height);
+    EXPECT_EQ(out.req.tip_width, ref.req.tip_width);
   }
   cut_reset();
   work_grid_reset();
