@@ -49,7 +49,7 @@ void put_f64(std::uint8_t* p, double d) {
 // Collects small fields and flushes them to the sink in large pieces.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(DmfSink& sink) : sink_(sink) { buf_.reserve(kChunk); }
+  explicit ChunkWriter(DmfSink& sink) : sink_(sink), buf_(kChunk) {}
   ~ChunkWriter() { flush(); }
   void i32(std::int32_t v) { put_u32(room(4), static_cast<std::uint32_t>(v)); }
   void f32(float v) { put_f32(room(4), v); }
@@ -59,20 +59,23 @@ class ChunkWriter {
     sink_.put(p, n);
   }
   bool flush() {
-    if (!buf_.empty()) sink_.put(buf_.data(), buf_.size());
-    buf_.clear();
+    if (used_ > 0) sink_.put(buf_.data(), used_);
+    used_ = 0;
     return sink_.ok();
   }
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
+  // The buffer keeps its size; only the bytes before used_ are the pending fields.
   std::uint8_t* room(std::size_t n) {
-    if (buf_.size() + n > kChunk) flush();
-    buf_.resize(buf_.size() + n);
-    return buf_.data() + buf_.size() - n;
+    if (used_ + n > kChunk) flush();
+    std::uint8_t* at = buf_.data() + used_;
+    used_ += n;
+    return at;
   }
   DmfSink& sink_;
   std::vector<std::uint8_t> buf_;
+  std::size_t used_ = 0;
 };
 
 bool finite_height(float h) {
