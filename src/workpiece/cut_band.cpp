@@ -220,6 +220,34 @@ inline void output_requirements(BandState& bs, const StepCtx& c, double r2, floa
   }
 }
 
+// The cutting surface, inlined into the row cutter (cutting_surface is the same for the other callers).
+[[gnu::always_inline]] inline double surface_at(const StepCtx& c, double r2) {
+  const ToolProfile& p = *c.prof;
+  const double z = c.tip[2];
+  if (r2 <= p.bottom_radius2) {
+    if (p.bottom_slope == 0.0) return z;
+    if (c.tool_type == kToolOval) {
+      return r2 < p.oval_e2 ? z + p.oval_f * (1.0 - std::sqrt(1.0 - r2 / p.oval_e2)) : z + p.oval_f;
+    }
+    if (p.tip_radius == 0.0) return z + p.bottom_slope * std::sqrt(r2);
+    if (r2 <= p.tip_radius2) return z;
+    return z + p.bottom_slope * (std::sqrt(r2) - p.tip_radius);
+  }
+  if (r2 <= p.corner_end_radius2) {
+    const double rr = p.corner_radius;
+    const double rr2 = p.corner_radius2;
+    if (p.corner_centre_radius == 0.0) return r2 < rr2 ? c.corner_z - std::sqrt(rr2 - r2) : c.corner_z;
+    const double rho = std::sqrt(r2);
+    if (c.convex) {
+      const double u = rho - p.corner_centre_radius;
+      return u < rr ? c.corner_z - std::sqrt(rr2 - u * u) : c.corner_z;
+    }
+    const double u = rr - rho + p.corner_centre_radius;
+    return u < rr ? c.corner_z - rr + std::sqrt(rr2 - u * u) : c.corner_z - rr;
+  }
+  return z + p.side_slope * std::sqrt(r2) + p.side_intercept;
+}
+
 template <bool kRadius>
 void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_area, bool on_display,
               bool left) {
@@ -289,7 +317,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
       }
       rc2 = d > 0.0 ? d * d : 0.0;
       if (rc2 <= rt2) {
-        const double h = kRadius ? radius_tool_clearance(c, r2) : cutting_surface(c, rc2);
+        const double h = kRadius ? radius_tool_clearance(c, r2) : surface_at(c, rc2);
         if (h < z) {
           bs.clearance = 1;
           record(bs, c, r2, h);
@@ -314,7 +342,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
 
     int zone;
     if (r2 <= rt2) {
-      t = static_cast<float>(kRadius ? radius_tool_surface(c, r2) : cutting_surface(c, r2));
+      t = static_cast<float>(kRadius ? radius_tool_surface(c, r2) : surface_at(c, r2));
       zone = 1;
     } else if (r2 <= rn2) {
       t = static_cast<float>(neck_surface(c, r2));
@@ -468,30 +496,7 @@ void cut_pass(BandState& bs, const StepCtx& c, int iy, double dy, double row_are
 }  // namespace
 
 double cutting_surface(const StepCtx& c, double r2) {
-  const ToolProfile& p = *c.prof;
-  const double z = c.tip[2];
-  if (r2 <= p.bottom_radius2) {
-    if (p.bottom_slope == 0.0) return z;
-    if (c.tool_type == kToolOval) {
-      return r2 < p.oval_e2 ? z + p.oval_f * (1.0 - std::sqrt(1.0 - r2 / p.oval_e2)) : z + p.oval_f;
-    }
-    if (p.tip_radius == 0.0) return z + p.bottom_slope * std::sqrt(r2);
-    if (r2 <= p.tip_radius2) return z;
-    return z + p.bottom_slope * (std::sqrt(r2) - p.tip_radius);
-  }
-  if (r2 <= p.corner_end_radius2) {
-    const double rr = p.corner_radius;
-    const double rr2 = p.corner_radius2;
-    if (p.corner_centre_radius == 0.0) return r2 < rr2 ? c.corner_z - std::sqrt(rr2 - r2) : c.corner_z;
-    const double rho = std::sqrt(r2);
-    if (c.convex) {
-      const double u = rho - p.corner_centre_radius;
-      return u < rr ? c.corner_z - std::sqrt(rr2 - u * u) : c.corner_z;
-    }
-    const double u = rr - rho + p.corner_centre_radius;
-    return u < rr ? c.corner_z - rr + std::sqrt(rr2 - u * u) : c.corner_z - rr;
-  }
-  return z + p.side_slope * std::sqrt(r2) + p.side_intercept;
+  return surface_at(c, r2);
 }
 
 // The holder surface at r2 (r2 above the neck and within the outer radius).
