@@ -8,6 +8,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# Waits until process $1 has its INT, TERM and HUP handlers in place and, when $2 is given, holds that file
+# open; fails when the process ends first or nothing happens within 20 s.
+wait_ready() {
+  local pid=$1 file=${2:-} mask
+  [ -n "$file" ] && file=$(readlink -f "$file")
+  for _ in $(seq 2000); do
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2> /dev/null) || return 1
+    [ -n "$mask" ] || return 1
+    if [ $((0x$mask & 0x4003)) -eq $((0x4003)) ]; then
+      [ -z "$file" ] && return 0
+      for fd in /proc/"$pid"/fd/*; do
+        [ "$(readlink "$fd" 2> /dev/null)" = "$file" ] && return 0
+      done
+    fi
+    sleep 0.01
+  done
+  return 1
+}
 
 ini="$(dirname "$morvex")/morvex.ini"
 before=""
@@ -35,7 +53,7 @@ after=""
 printf '[Save]\nDISPLAY=1\nSHOW=1\nX=50\nY=40\nWIDE=700\nHEIGHT=500\n' > own.ini
 QT_QPA_PLATFORM=offscreen "$morvex" "$work/own.ini" > out.txt 2>&1 &
 pid=$!
-sleep 1
+wait_ready $pid || { cat out.txt; fail "interactive start ended by itself or never set up its signals"; }
 kill -0 $pid 2> /dev/null || fail "interactive start ended by itself"
 kill -TERM $pid
 for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
@@ -55,7 +73,8 @@ done
 for sig in INT TERM; do
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$morvex" -X6 "$work/long.nc" > out.txt 2>&1 &
   pid=$!
-  sleep 1
+  # The run has begun once the program holds the NC program open with its signal handlers in place.
+  wait_ready $pid "$work/long.nc" || { cat out.txt; fail "the long run ended by itself before SIG$sig"; }
   kill -0 $pid 2> /dev/null || fail "the long run ended by itself before SIG$sig"
   kill -$sig $pid
   for _ in $(seq 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
