@@ -282,20 +282,6 @@ void band_part(int part, void* user) {
   cut_band_steps(b, j, 0, b.count - 1);
 }
 
-// Splits the rectangle's rows into n bands.
-void split_bands(Batch& b, int n) {
-  b.bands = n;
-  b.band_first.resize(static_cast<std::size_t>(n));
-  b.band_last.resize(static_cast<std::size_t>(n));
-  int first = b.y0;
-  for (int i = 0; i < n; ++i) {
-    b.band_first[static_cast<std::size_t>(i)] = first;
-    const int last = b.y0 + static_cast<int>((static_cast<std::int64_t>(b.y1 - b.y0) * (i + 1)) / n);
-    b.band_last[static_cast<std::size_t>(i)] = last;
-    first = last + 1;
-  }
-}
-
 // Splits the rectangle's rows into bands for `threads` threads and orders them heaviest first: a step
 // examines about as many cells of a row as the tool's outline is wide there, so that the middle rows of the
 // steps weigh most, and a middle row can weigh as much as several rows at the edges. Bands take about a
@@ -356,7 +342,9 @@ void split_balanced(Batch& b, int threads, int max_bands) {
 // Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it.
 void recut_single(Batch& b, int last) {
   copy_rows(b, b.y0, b.y1, true);
-  split_bands(b, 1);
+  b.bands = 1;
+  b.band_first.assign(1, b.y0);
+  b.band_last.assign(1, b.y1);
   cut_band_steps(b, 0, 0, last);
 }
 

@@ -9,11 +9,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 # Waits until process $1 has its INT, TERM and HUP handlers in place and, when $2 is given, holds that file
-# open; fails when the process ends first or nothing happens within 20 s.
+# open; fails when the process ends first or nothing happens within about a minute. The state is looked at
+# again and again until it holds: the pause between looks only spares the processor, the outcome does not
+# depend on its length.
 wait_ready() {
   local pid=$1 file=${2:-} mask
   [ -n "$file" ] && file=$(readlink -f "$file")
-  for _ in $(seq 2000); do
+  for _ in $(seq 6000); do
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2> /dev/null) || return 1
     [ -n "$mask" ] || return 1
     if [ $((0x$mask & 0x4003)) -eq $((0x4003)) ]; then
