@@ -12,8 +12,7 @@ int diff_draw_gap(Canvas& canvas, const CanvasRect& clip, int side);
 // The difference display of the view. In the constant mode ("DIFFERENCE MODE" "ALWAYS") every render of the
 // view, full or partial, draws the gaps of the chosen state; in the temporary mode they are drawn once.
 struct DifferenceDisplay {
-  int state = 0;   // 0 off, 1 both sides, 2 stock left only (plus), 3 over-cut only (minus)
-  int result = 0;  // result of the last temporary drawing
+  int state = 0;  // 0 off, 1 both sides, 2 stock left only (plus), 3 over-cut only (minus)
 };
 extern DifferenceDisplay g_difference_display;
 

@@ -165,10 +165,7 @@ CanvasRect view_draw_move_path(Canvas& w, const CanvasPen& feed, const CanvasPen
   }
   w.clear_clip();
   if (!g_drawn_any) return {0, 0, 0, 0};
-  const CanvasRect v = render_cells::view_rect();
-  const CanvasRect r{std::max(g_drawn.left, v.left), std::max(g_drawn.top, v.top),
-                     std::min(g_drawn.right, v.right), std::min(g_drawn.bottom, v.bottom)};
-  return r.empty() ? CanvasRect{0, 0, 0, 0} : r;
+  return canvas_intersect(g_drawn, render_cells::view_rect());
 }
 
 void view_draw_origin_axes(Canvas& w) {
@@ -189,11 +186,7 @@ void view_draw_origin_axes(Canvas& w) {
   w.line({s.x - 2, s.y}, {s.x + 3, s.y}, pens.red);
   w.line({s.x, s.y - 2}, {s.x, s.y + 3}, pens.red);
   w.clear_clip();
-  if (g_drawn_any) {
-    const CanvasRect& d = g_path_overlay.drawn;
-    g_path_overlay.drawn = {std::min(d.left, g_drawn.left), std::min(d.top, g_drawn.top),
-                            std::max(d.right, g_drawn.right), std::max(d.bottom, g_drawn.bottom)};
-  }
+  if (g_drawn_any) g_path_overlay.drawn = canvas_unite(g_path_overlay.drawn, g_drawn);
 }
 
 void view_draw_axis_icon(Canvas& w) {

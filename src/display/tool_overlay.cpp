@@ -49,20 +49,6 @@ void grow(CanvasRect& r, bool& any, CanvasPoint p) {
   r.bottom = std::max(r.bottom, p.y + 1);
 }
 
-CanvasRect intersect(const CanvasRect& a, const CanvasRect& b) {
-  CanvasRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (r.empty()) return {0, 0, 0, 0};
-  return r;
-}
-
-CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 void tool_overlay_forget() {
@@ -181,22 +167,23 @@ void tool_draw(Canvas& w) {
     for (int k = 0; k < 4; ++k) w.line(c[k], c[k + 4], pens.attachment);
   }
   w.clear_clip();
-  g_tool_overlay.rect = unite(g_tool_overlay.rect, tool_mesh_screen_box());
+  g_tool_overlay.rect = canvas_unite(g_tool_overlay.rect, tool_mesh_screen_box());
 }
 
 void tool_overlay_merge(const CanvasRect& r) {
-  g_tool_overlay.rect = unite(g_tool_overlay.rect, r);
+  g_tool_overlay.rect = canvas_unite(g_tool_overlay.rect, r);
 }
 
 CanvasRect view_move_tool(Canvas& w, const QImage& back, const double point[3]) {
   if (g_render_options.no_display) return {0, 0, 0, 0};
   CanvasRect old = g_tool_overlay.rect;
   old.bottom += old.empty() ? 0 : 2;
-  old = intersect(intersect(old, render_cells::view_rect()), CanvasRect{0, 0, back.width(), back.height()});
+  old = canvas_intersect(canvas_intersect(old, render_cells::view_rect()),
+                         CanvasRect{0, 0, back.width(), back.height()});
   if (!old.empty()) w.copy_from(back, old, {old.left, old.top});
   g_tool_overlay.rect = {0, 0, 0, 0};
   if (!tool_overlay_active()) return old;
   tool_mesh_project(point);
   tool_draw(w);
-  return unite(old, intersect(g_tool_overlay.rect, render_cells::view_rect()));
+  return canvas_unite(old, canvas_intersect(g_tool_overlay.rect, render_cells::view_rect()));
 }

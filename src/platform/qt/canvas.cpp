@@ -9,19 +9,26 @@
 #include <QPainter>
 #include <QPen>
 
+CanvasRect canvas_intersect(const CanvasRect& a, const CanvasRect& b) {
+  CanvasRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.empty()) r = {0, 0, 0, 0};
+  return r;
+}
+
+CanvasRect canvas_unite(const CanvasRect& a, const CanvasRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 namespace {
 
 constexpr QRgb kFaceColor = 0xfff0f0f0;
 constexpr QRgb kShadowColor = 0xffa0a0a0;
 constexpr QRgb kLightColor = 0xffffffff;
 constexpr QRgb kTextColor = 0xff000000;
-
-CanvasRect intersect(const CanvasRect& a, const CanvasRect& b) {
-  CanvasRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (r.empty()) r = {0, 0, 0, 0};
-  return r;
-}
 
 bool pattern_on(PenStyle style, int phase) {
   switch (style) {
@@ -85,7 +92,7 @@ ImageCanvas::ImageCanvas(QImage& image) : image_(image) {
 }
 
 void ImageCanvas::set_clip(const CanvasRect& r) {
-  clip_ = intersect(r, {0, 0, image_.width(), image_.height()});
+  clip_ = canvas_intersect(r, {0, 0, image_.width(), image_.height()});
 }
 
 void ImageCanvas::clear_clip() {
@@ -98,7 +105,7 @@ inline void ImageCanvas::plot(int x, int y, QRgb color) {
 }
 
 void ImageCanvas::fill_rect(const CanvasRect& r, QRgb color) {
-  CanvasRect c = intersect(r, clip_);
+  CanvasRect c = canvas_intersect(r, clip_);
   if (c.empty()) return;
   for (int y = c.top; y < c.bottom; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
@@ -337,7 +344,8 @@ void ImageCanvas::status_cell(const CanvasRect& r, std::string_view utf8_text, C
   if (clip_.empty() || !QGuiApplication::instance()) return;
   QPainter painter(&image_);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  CanvasRect c = intersect(intersect(r, clip_), {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
+  CanvasRect c =
+      canvas_intersect(canvas_intersect(r, clip_), {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
   if (c.empty()) return;
   painter.setClipRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
   painter.setFont(font_);
@@ -370,11 +378,11 @@ void ImageCanvas::copy_from(const QImage& src, const CanvasRect& src_rect, Canva
     converted = src.convertToFormat(QImage::Format_RGB32);
     source = &converted;
   }
-  CanvasRect s = intersect(src_rect, {0, 0, source->width(), source->height()});
+  CanvasRect s = canvas_intersect(src_rect, {0, 0, source->width(), source->height()});
   if (s.empty()) return;
   // Destination rectangle of the clipped source, clipped again to this surface.
   const int ox = dst.x - src_rect.left, oy = dst.y - src_rect.top;
-  CanvasRect d = intersect({s.left + ox, s.top + oy, s.right + ox, s.bottom + oy}, clip_);
+  CanvasRect d = canvas_intersect({s.left + ox, s.top + oy, s.right + ox, s.bottom + oy}, clip_);
   if (d.empty()) return;
   for (int y = d.top; y < d.bottom; ++y) {
     const QRgb* from = reinterpret_cast<const QRgb*>(source->constScanLine(y - oy)) + (d.left - ox);

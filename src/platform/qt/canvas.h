@@ -30,6 +30,11 @@ struct CanvasRect {
   bool operator==(const CanvasRect&) const = default;
 };
 
+// The common part of two rectangles ({0, 0, 0, 0} when they do not overlap), and the smallest rectangle that
+// holds both (an empty one adds nothing).
+CanvasRect canvas_intersect(const CanvasRect& a, const CanvasRect& b);
+CanvasRect canvas_unite(const CanvasRect& a, const CanvasRect& b);
+
 enum class PenStyle {
   kNull,     // draws nothing
   kSolid,    // every pixel

@@ -128,9 +128,9 @@ bool editor_open_nc(const std::string& nc_path) {
   program = editor_program_name(r, program);
   option = editor_default_option(link.kind, option);
   const int line = editor_jump_target(g_nc_state.in.editor_jump_line, g_nc_state.in.nc_line);
+  const std::string found = launch_find_program(program);
   if (link.kind == kEditorHidemaru) {
     link.macro_command = editor_macro_command_id(st.exec_macro_no, link.macro_command);
-    const std::string found = launch_find_program(program);
     std::FILE* f =
         found.empty() ? nullptr : std::fopen(editor_macro_path(st.exec_macro_name, found).c_str(), "w");
     if (f) {
@@ -141,7 +141,7 @@ bool editor_open_nc(const std::string& nc_path) {
   link.linked = 0;
   link.can_jump = link.kind == kEditorPlugin ? (g_editor_plugin.jump || g_editor_plugin.jump2 ? 1 : 0) : 0;
   bool started;
-  if (launch_find_program(program).empty()) {
+  if (found.empty()) {
     // No such editor here (the default "notepad" on most desktops): the desktop's own program opens it.
     started = ui_services().open_default(nc_path, nullptr);
   } else {

@@ -760,11 +760,9 @@ void ViewInput::wheel(QWheelEvent* e) {
   const std::int64_t t = now_ms();
   if (box_display()) {
     restore_with([](QImage& s) { overlay_work_box(s); });
-    m.last_wheel_ms = t;
   }
   if (g_window && !g_window->timer_armed(4)) {
     m.wheel_pending = 1;
-    m.last_wheel_ms = t;
     g_window->timer_set(4, 100);
   }
   m.last_wheel_ms = t;

@@ -145,7 +145,6 @@ void undo_swap() {
 // every render draws (the key of the chosen ones turns them off); otherwise they are drawn once.
 void difference_key(int side) {
   DifferenceDisplay& d = g_difference_display;
-  d.result = 0;
   if (!g_work_grid.basic_z && !work_load_basic_model()) return;
   const int state = side == 0 ? 1 : side > 0 ? 2 : 3;
   if (g_settings.difference_always == 1) {
@@ -157,7 +156,7 @@ void difference_key(int side) {
   if (!g_main_window) return;
   ImageCanvas back(g_main_window->back_buffer());
   const ViewState& v = g_view_state;
-  d.result = diff_draw_gap(back, CanvasRect{v.rect_left, v.rect_top, v.rect_right, v.rect_bottom}, side);
+  diff_draw_gap(back, CanvasRect{v.rect_left, v.rect_top, v.rect_right, v.rect_bottom}, side);
   view_input_restore();
 }
 

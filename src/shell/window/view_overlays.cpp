@@ -37,13 +37,6 @@ QRect to_qrect(const CanvasRect& r) {
   return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-CanvasRect unite(const CanvasRect& a, const CanvasRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 CanvasRect cell_rect(int id) {
   return g_panel_layout.cell[id];
 }
@@ -59,7 +52,7 @@ void draw_on_window(F&& draw) {
 }
 
 CanvasRect axis_cells_rect() {
-  return unite(cell_rect(kCellAxisLetter), cell_rect(kCellAxisValue + 2));
+  return canvas_unite(cell_rect(kCellAxisLetter), cell_rect(kCellAxisValue + 2));
 }
 
 void panel_part(int part) {
@@ -67,12 +60,13 @@ void panel_part(int part) {
     switch (part) {
       case kPanelStatus:
         panel_draw_status_line(c);
-        return unite(cell_rect(kCellStatusLabel), CanvasRect{kPanelWidth, 0, c.width(), kStatusHeight});
+        return canvas_unite(cell_rect(kCellStatusLabel),
+                            CanvasRect{kPanelWidth, 0, c.width(), kStatusHeight});
       case kPanelStops:
         // A run that waits for an outside party leaves GO and ESC as they are.
         panel_draw_stop_cells(c, g_run.waiting ? -1 : g_run.pause_blink);
         g_stops_paused = g_nc_state.in.run_paused;
-        return unite(cell_rect(kCellStopM01), cell_rect(kCellEsc));
+        return canvas_unite(cell_rect(kCellStopM01), cell_rect(kCellEsc));
       case kPanelAxes:
         panel_draw_axis_cells(c);
         panel_show_axes(c, 1);
@@ -81,13 +75,13 @@ void panel_part(int part) {
         panel_draw_measure_axis_cells(c);
         panel_show_point(c);
         panel_show_measure(c);
-        return unite(cell_rect(kCellMeasureLabel), cell_rect(kCellMeasureValue + kMeasureRadius3));
+        return canvas_unite(cell_rect(kCellMeasureLabel), cell_rect(kCellMeasureValue + kMeasureRadius3));
       case kPanelGoPane:
         panel_show_go_pane(c, g_panel_state.go_pane);
         return cell_rect(kCellGo);
       case kPanelWork:
         panel_show_work_extents(c);
-        return unite(cell_rect(kCellWorkLabel), cell_rect(kCellWorkValue + kPanelWorkRows - 1));
+        return canvas_unite(cell_rect(kCellWorkLabel), cell_rect(kCellWorkValue + kPanelWorkRows - 1));
       default:
         panel_exchange_offers();
         panel_draw(c);
@@ -134,11 +128,11 @@ void tool_moved_to(const double point[3]) {
     CanvasRect r = view_move_tool(c, g_window->back_buffer(), point);
     if (meets(r, g_path_overlay.drawn)) {
       view_draw_axis_icon(c);
-      r = unite(r, g_path_overlay.drawn);
+      r = canvas_unite(r, g_path_overlay.drawn);
     }
     if (run_mode_follows_steps(g_run.mode) || g_run.mode == RunMode::idle) {
       panel_show_axes(c, 1);
-      r = unite(r, axis_cells_rect());
+      r = canvas_unite(r, axis_cells_rect());
     }
     return r;
   });
