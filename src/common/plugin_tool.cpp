@@ -97,17 +97,9 @@ void tool_record_derive_geometry(ToolRecord* t) {
         tool_clamp_taper_length(t->diameter, t->corner_r, 0, t->side_angle, t->flute_length, t->side_value);
       break;
     }
-    case kToolRadius: {
-      const double r = t->corner_r;
-      const double f = t->f_height;
-      double h = r;
-      if (f < r) {
-        const double under = r * r - (r - f) * (r - f);
-        h = std::sqrt(under > 0 ? under : 0);
-      }
-      t->e_width = static_cast<float>(t->diameter / 2.0 - r - h);
+    case kToolRadius:
+      t->e_width = static_cast<float>(tool_radius_offset(t->diameter, t->corner_r, t->f_height));
       break;
-    }
     case kToolPointed:
       if (t->side_value > 0)
         tool_clamp_taper_length(t->diameter, t->corner_r, t->bottom_angle, t->side_angle, t->flute_length,

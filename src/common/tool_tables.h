@@ -113,6 +113,11 @@ inline bool tool_pocket_valid(int pocket) {
   return pocket >= 0 && pocket <= g_tool_tables.max_magazine && pocket < (int)g_tool_tables.tools.size();
 }
 
+// True when pocket is valid and holds a defined tool.
+inline bool tool_pocket_defined(int pocket) {
+  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
+}
+
 // Back to the initial state: tables of the default size 200, cleared; for tests.
 void tool_tables_reset();
 

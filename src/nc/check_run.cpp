@@ -20,10 +20,6 @@ NcCheckStats g_nc_check;
 
 namespace {
 
-bool pocket_defined(int pocket) {
-  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
-}
-
 // The canned cycles that dwell at the bottom of the hole after their feed into it.
 bool dwells_at_bottom(int cycle) {
   return cycle == 76 || cycle == 82 || cycle == 88 || cycle == 89;
@@ -162,9 +158,9 @@ int nc_run_check(const std::string& path, int mode) {
       if (mode == kCheckData && s.spindle_speed > st.s_max) st.s_max = s.spindle_speed;
       if (s.tool_requested) {
         s.tool_requested = 0;
-        const int pocket =
-            nc_atc_decide(g_machine.atc_type, s.tool, m.m_code == 6, m.t_value > 0, prepared, pocket_defined);
-        if (pocket >= 0 && pocket_defined(pocket)) {
+        const int pocket = nc_atc_decide(g_machine.atc_type, s.tool, m.m_code == 6, m.t_value > 0, prepared,
+                                         tool_pocket_defined);
+        if (pocket >= 0 && tool_pocket_defined(pocket)) {
           tool_select(pocket, 0, 0.0);
           if (mode == kCheckData) {
             time_flush_segment(st, model, seg);

@@ -118,8 +118,8 @@ bool step_params(const GridView& grid, const CutMotion& m, const CutStepDelta& s
                  CutParams& q, int& y0, int& y1);
 // Fills the step context from q, the tool, the settings and the motion.
 void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q);
-// Merges the tallies of one step (get(i) for bands 0 .. n - 1, null for a band without rows) in band order
-// into g_cut_result and the process-wide flags; position is the step's control point.
+// Merges the tallies of one step (tallies[i] for bands 0 .. n - 1, null for a band without rows) in band
+// order into g_cut_result and the process-wide flags; position is the step's control point.
 void merge_tallies(const double position[3], const BandTally* const* tallies, int n);
 // Adds band b's tally to acc, the tally of the bands before it, so that acc merges as those bands would.
 void combine_tally(BandTally& acc, const BandTally& b);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/geometry.h"
 #include "common/tool_profile.h"
 #include "workpiece/cut_band.h"
 #include "workpiece/cut_step.h"
@@ -433,9 +434,7 @@ bool arc_frame(const CutMoveSpec& m, const double s[3], const double e[3], const
   u3[i] = (f.s[0] - f.c[0]) / rs;
   u3[j] = (f.s[1] - f.c[1]) / rs;
   nrm[n] = m.mirrored ? -1.0 : 1.0;
-  v3[0] = nrm[1] * u3[2] - nrm[2] * u3[1];
-  v3[1] = nrm[2] * u3[0] - nrm[0] * u3[2];
-  v3[2] = nrm[0] * u3[1] - nrm[1] * u3[0];
+  vec3_cross(nrm, u3, v3);
   const double dir = m.type == 3 ? 1.0 : -1.0;
   f.u[0] = u3[i], f.u[1] = u3[j];
   f.q[0] = dir * v3[i], f.q[1] = dir * v3[j];

@@ -412,7 +412,6 @@ void merge_tallies(const double position[3], const BandTally* const* tallies, in
   CutStepResult& r = g_cut_result;
   int any_contact = 0;
   ReqLengths req = g_req_lengths;
-  bool impossible = req.taper < 0.0;
   for (int i = 0; i < n; ++i) {
     if (!tallies[i]) continue;
     const BandTally& b = *tallies[i];
@@ -432,16 +431,10 @@ void merge_tallies(const double position[3], const BandTally* const* tallies, in
     fold_contact(r.contact, band_contacts(b, r.clearance > 0), any_contact);
     if (b.clearance != 0) r.clearance = b.clearance;
     fold_class(r.dir_class, b.dir_class);
-    req.stickout = std::max(req.stickout, b.req.stickout);
-    req.under_neck = std::max(req.under_neck, b.req.under_neck);
-    req.neck_slope = std::max(req.neck_slope, b.req.neck_slope);
-    req.flute_height = std::max(req.flute_height, b.req.flute_height);
-    req.tip_width = std::max(req.tip_width, b.req.tip_width);
-    req.centre_height = std::max(req.centre_height, b.req.centre_height);
-    if (b.req.taper < 0.0) impossible = true;
-    req.taper = std::max(req.taper, b.req.taper);
+    combine_req(req, b.req);
   }
-  if (impossible) req.taper = -1.0;
+  // No taper length can clear once any requirement says so (also one from an earlier step).
+  if (req.taper < 0.0) req.taper = -1.0;
   g_req_lengths = req;
   if (any_contact) {
     r.contact.tool_pocket = g_current_tool.pocket;

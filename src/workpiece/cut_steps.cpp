@@ -390,15 +390,14 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   b.grid = grid;
   b.req_start = g_req_lengths;
   if (b.plan.size() < static_cast<std::size_t>(count)) b.plan.resize(static_cast<std::size_t>(count));
-  CutMotion mk = m;
   CutParams base;
   base.grid = grid;
   base.run_mode = steps[0].delta.run_mode;
   StepCtx& base_ctx = b.base;
-  cut_detail::fill_step_ctx(base_ctx, mk, base);
+  cut_detail::fill_step_ctx(base_ctx, m, base);
   b.full_tallies = base_ctx.height_check == kCheckOutput || base_ctx.chipw_check == kCheckOutput;
   // The steps' cell rectangles are worked out by the threads, a share each, then gathered in step order.
-  b.plan_motion = &mk;
+  b.plan_motion = &m;
   b.plan_base = &base;
   b.plan_steps = steps;
   b.plan_count = count;

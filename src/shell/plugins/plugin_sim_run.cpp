@@ -40,10 +40,6 @@ struct SimRun {
   bool stopped = false;  // the simulator answered 0 or the run was aborted
 };
 
-bool pocket_defined(int pocket) {
-  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
-}
-
 // The current tool, length and holder to the simulator.
 void hand_over_tool(const PluginSlot& s) {
   const CurrentTool& c = g_current_tool;
@@ -189,8 +185,8 @@ void tool_word(const SimRun& run) {
   if (!nc.tool_requested) return;
   nc.tool_requested = 0;
   const int pocket = nc_atc_decide(g_machine.atc_type, nc.tool, nc.motion.m_code == 6, nc.motion.t_value > 0,
-                                   g_run.prepared_pocket, pocket_defined);
-  if (pocket < 0 || !pocket_defined(pocket)) return;
+                                   g_run.prepared_pocket, tool_pocket_defined);
+  if (pocket < 0 || !tool_pocket_defined(pocket)) return;
   tool_select(pocket, 1, g_work_grid.pitch);
   hand_over_tool(*run.slot);
   redraw_all();

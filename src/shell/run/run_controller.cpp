@@ -296,17 +296,13 @@ void change_tool(int pocket) {
   tool_select(pocket, 1, g_work_grid.pitch);
 }
 
-bool pocket_defined(int pocket) {
-  return tool_pocket_valid(pocket) && g_tool_tables.tools[pocket].defined;
-}
-
 // A tool word of the block, by the machine's tool changer.
 void handle_tool_word() {
   NcState& nc = g_nc_state;
   if (!nc.tool_requested) return;
   nc.tool_requested = 0;
   const int pocket = nc_atc_decide(g_machine.atc_type, nc.tool, nc.motion.m_code == 6, nc.motion.t_value > 0,
-                                   g_run.prepared_pocket, pocket_defined);
+                                   g_run.prepared_pocket, tool_pocket_defined);
   if (pocket >= 0) change_tool(pocket);
 }
 
@@ -338,18 +334,11 @@ bool setup_run(int id, const RunRequest& request) {
     case kCmdRunReal:
     case kCmdRunSkip:
     case kCmdRunResult:
-      if (g_settings.progress_bar) {
-        progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
-                      english ? "Cutting" : "加工中");
-      }
-      work_undo_save();
-      r.mode = run_mode_of_command(id);
-      break;
     case kCmdRunFastSkip:
     case kCmdRunFastResult:
       if (g_settings.progress_bar) {
         progress_open(progress_file_total(nc.in.nc_path), title_mode, g_settings.progress_name,
-                      english ? "Cutting" : "加工状況");
+                      english ? "Cutting" : (r.fast ? "加工状況" : "加工中"));
       }
       work_undo_save();
       r.mode = run_mode_of_command(id);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/controller_def.h"
+#include "common/geometry.h"
 #include "common/settings.h"
 #include "common/tool_profile.h"
 #include "common/tool_tables.h"
@@ -175,9 +176,7 @@ void run_arc_frame(const MotionFrame& f, const double centre[3], int plane, doub
   if (len > 0) u[f.a0] /= len, u[f.a1] /= len;
   double nrm[3] = {0, 0, 0};
   nrm[f.tool_axis] = plane < 0 ? -1.0 : 1.0;
-  v[0] = nrm[1] * u[2] - nrm[2] * u[1];
-  v[1] = nrm[2] * u[0] - nrm[0] * u[2];
-  v[2] = nrm[0] * u[1] - nrm[1] * u[0];
+  vec3_cross(nrm, u, v);
 }
 
 void run_fill_cut_motion(CutMotion& cm, int tool_axis) {
