@@ -446,29 +446,42 @@ int run_cut_motion() {
   bool batch = !r.fast && !r.optimize && (g_no_display || r.mode == RunMode::result) &&
                cut_motion_steps_apply(r.grid, cm);
   static std::vector<CutStepPoints> batch_steps;
+  static std::vector<int> batch_index;  // the number of each batched step
   int batch_at = 0, batch_count = 0;
   auto end_motion = [&]() {
     if (batch && batch_at < batch_count) cut_motion_rewind(batch_at - 1);
   };
-  for (int i = next_cut(1, nc.control_point); i <= n; i = next_cut(i + 1, nc.control_point)) {
-    double start[3];
-    if (i == 1) {
-      std::copy(from, from + 3, start);
+  for (int i = next_cut(1, nc.control_point); i <= n;
+       i = batch && batch_at < batch_count ? batch_index[static_cast<std::size_t>(batch_at)]
+                                           : next_cut(i + 1, nc.control_point)) {
+    double start[3], p[3];
+    CutStepDelta delta;
+    if (batch && batch_at < batch_count) {
+      // A step of the batch: its points were worked out with the batch.
+      const CutStepPoints& b = batch_steps[static_cast<std::size_t>(batch_at)];
+      std::copy(b.prev, b.prev + 3, start);
+      std::copy(b.point, b.point + 3, p);
+      delta = b.delta;
     } else {
-      std::copy(nc.control_point, nc.control_point + 3, start);
+      if (i == 1) {
+        std::copy(from, from + 3, start);
+      } else {
+        std::copy(nc.control_point, nc.control_point + 3, start);
+      }
+      step_point(i, p);
+      delta = {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
+               p[tool_axis] - start[tool_axis]};
     }
-    double p[3];
-    step_point(i, p);
-    const CutStepDelta delta{r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
-                             p[tool_axis] - start[tool_axis]};
     if (batch && batch_at == batch_count) {
       // The next steps to cut, as this loop will come to them.
       batch_steps.clear();
+      batch_index.clear();
       double s[3], e[3];
       std::copy(start, start + 3, s);
       std::copy(p, p + 3, e);
       for (int j = i, k = 0;; ++k) {
         CutStepPoints& b = batch_steps.emplace_back();
+        batch_index.push_back(j);
         std::copy(s, s + 3, b.prev);
         std::copy(e, e + 3, b.point);
         b.delta = {r.mode, r.mode == RunMode::result ? 0 : j, e[a0] - s[a0], e[a1] - s[a1],
