@@ -1,5 +1,5 @@
 /* Test NC-comment plug-in: a comment "TOOL type d r h" defines the tool of pocket 0; "STOP" answers 2 (never
- * ask again in this run); the file entry does nothing. Counts its comment calls in MORVEX_TEST_COUNT. */
+ * ask again in this run); the file entry does nothing. Counts its comment calls (tp_nccom_calls). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

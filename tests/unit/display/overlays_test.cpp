@@ -320,15 +320,7 @@ TEST_F(OverlayTest, PathPensTellFeedRapidAndTooFastApart) {
 
 TEST_F(OverlayTest, FarPointsKeepThePathAndToolAreasInTheView) {
   make_grid(11, 11, 1.0, [](int, int) { return 10.0f; });
-  tool_tables_alloc(2);
-  ToolRecord& t = g_tool_tables.tools[1];
-  t.defined = 1;
-  t.type = kToolFlat;
-  t.diameter = 6;
-  t.flute_length = 10;
-  tool_select(1, 0, 0.0);
-  tool_mesh_alloc();
-  tool_mesh_build(ArborRecord{}, 1.0);
+  make_tool(kToolFlat, 6, 10);
   g_settings.tool_display = 1;
   QImage back = canvas_make_image(kWidth, kHeight, 0xff000000u);
   const CanvasRect view = render_cells::view_rect();

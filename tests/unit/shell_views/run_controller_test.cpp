@@ -26,7 +26,6 @@
 #include "shell/app/app_main.h"
 #include "shell/actions/nc_selection.h"
 #include "shell/app/program_state.h"
-#include "shell/window/panel_refresh.h"
 #include "support/test_support.h"
 #include "unit/shell_views/run_fixture.h"
 #include "workpiece/cut_step.h"

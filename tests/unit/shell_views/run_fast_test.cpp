@@ -17,14 +17,11 @@
 #include "shell/batch/cmdline.h"
 #include "shell/commands/command_dispatch.h"
 #include "shell/run/run_controller.h"
-#include "support/test_support.h"
 #include "unit/shell_views/run_fixture.h"
 #include "workpiece/cut_move.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
-
-using test_support::TempDir;
 
 namespace {
 

@@ -180,7 +180,25 @@ RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
   return out;
 }
 
-class CutThreads : public ::testing::TestWithParam<bool> {};
+// Every test leaves the engine, the grid and the tool profile as it found them, also when it fails.
+void reset_engine() {
+  cut_reset();
+  work_grid_reset();
+  tool_profile_reset();
+}
+
+class CutThreads : public ::testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override { reset_engine(); }
+};
+
+class CutEngineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_engine(); }
+};
+using CutThreadsStop = CutEngineTest;
+using CutThreadsOutput = CutEngineTest;
+using CutThreadsFallback = CutEngineTest;
 
 TEST_P(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
   const bool optimize = GetParam();
@@ -205,9 +223,6 @@ TEST_P(CutThreads, EveryBandCountGivesTheSameWorkpiece) {
     }
     EXPECT_EQ(out.marks_state, ref.marks_state);
   }
-  cut_reset();
-  work_grid_reset();
-  tool_profile_reset();
 }
 
 void expect_same(const RunOutput& out, const RunOutput& ref, const char* what, int n) {
@@ -248,12 +263,9 @@ TEST_P(CutThreads, AMotionsStepsCutAtOnceGiveTheSameWorkpieceAndStepResults) {
   const RunOutput alone = run_program(0, optimize, how);
   expect_same(alone, ref, "no workers ", 0);
   EXPECT_EQ(alone.batches, 0);
-  cut_reset();
-  work_grid_reset();
-  tool_profile_reset();
 }
 
-TEST(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
+TEST_F(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
   // Move 45 runs diagonally through the holder's reach; it ends after steps 0 .. k (first, middle, last).
   for (int k : {0, 7, 1000}) {
     Stepping one;
@@ -268,12 +280,9 @@ TEST(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
       expect_same(out, ref, "stopped move, threads ", n);
     }
   }
-  cut_reset();
-  work_grid_reset();
-  tool_profile_reset();
 }
 
-TEST(CutThreadsOutput, TheOutputCheckModesGiveTheSameRequirements) {
+TEST_F(CutThreadsOutput, TheOutputCheckModesGiveTheSameRequirements) {
   // Without interferences and display no step records a contact or a changed screen point: the
   // requirements are all a band has to tell.
   Stepping one;
@@ -292,16 +301,13 @@ TEST(CutThreadsOutput, TheOutputCheckModesGiveTheSameRequirements) {
     EXPECT_EQ(out.req.flute_height, ref.req.flute_height);
     EXPECT_EQ(out.req.tip_width, ref.req.tip_width);
   }
-  cut_reset();
-  work_grid_reset();
-  tool_profile_reset();
 }
 
 bool refuse_band_one(int band) {
   return band == 1;
 }
 
-TEST(CutThreadsFallback, RefusedWorkerLeavesItsBandToTheCaller) {
+TEST_F(CutThreadsFallback, RefusedWorkerLeavesItsBandToTheCaller) {
   const RunOutput ref = run_program(0, false);
   cut_detail::g_refuse_worker_start = refuse_band_one;
   const RunOutput out = run_program(4, false);
@@ -314,9 +320,6 @@ TEST(CutThreadsFallback, RefusedWorkerLeavesItsBandToTheCaller) {
   cut_threads_start();
   cut_detail::g_refuse_worker_start = nullptr;
   EXPECT_EQ(cut_threads_running(), 2);
-  cut_reset();
-  work_grid_reset();
-  tool_profile_reset();
 }
 
 // Feed moves only, and an optimising run in which every step classifies the clearance.
