@@ -52,35 +52,16 @@ ToolStand g_stand;
 // More steps than this in one stepped motion is a program error: the steps grow instead.
 constexpr double kMaxSteps = 50'000'000.0;
 
-void tool_moved() {
-  if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(g_run.mode) && !g_no_display)
-    g_run_ui.tool_moved();
-}
-
 // Classifies the whole move or step just cut and applies the decision; true when the run ends. A whole
-// move is drawn when it is cut, a step at the motion's end or at an interference (run mode 2).
-bool after_cut(const NcMotion& m, MotionKind kind, double length, bool whole, bool last) {
+// move is the last step of its motion: it is drawn when it is cut, a step at the motion's end or at an
+// interference (skip cutting; the fast run has no real-time mode). The fast run measures no tool load.
+bool after_cut(const NcMotion& m, MotionKind kind, double length, bool last) {
   RunState& r = g_run;
-  StepInput in;
-  in.cut = g_cut_result;
-  in.kind = kind;
-  in.feed_mm_min = m.feed;
-  in.step_length_mm = length;
-  in.spindle_rpm = g_nc_state.spindle_speed;
-  in.spindle_dir = g_nc_state.spindle_dir;
-  in.checks = r.checks;
-  in.fast = true;
-  in.step_limit = r.step_limit != 0;
-  in.cut_state = static_cast<CutState>(r.cut_state);
-  const StepDecision d = run_classify_step(in);
+  const StepDecision d = run_classify_step(run_step_input(m, kind, length));
   r.last_step = d.facts;
-  if (d.loop_sound && g_settings.sound && g_run_ui.sound && run_mode_follows_steps(r.mode))
-    g_run_ui.sound(d.loop_sound, 2);
+  run_loop_sound(d.loop_sound);
   r.cut_state = d.cut_state;
-  if (r.mode == RunMode::skip && !g_no_display && (whole || last || d.interference)) {
-    if (g_run_ui.draw_step) g_run_ui.draw_step();
-    tool_moved();
-  }
+  run_draw_after_step(last, d.interference);
   if (d.interference) alarm_record_pauses(d.pauses);
   if (d.outcome == StepOutcome::stop) {
     r.last_step_interference = 1;
@@ -137,7 +118,7 @@ int run_fast_cut_motion() {
       g_run_ui.sound("aircut1", 2);
     r.cut_state = next;
     std::copy(to, to + 3, nc.control_point);
-    tool_moved();
+    run_tool_moved();
     return 0;
   }
   const double length = run_motion_length(kind, m);
@@ -164,7 +145,7 @@ int run_fast_cut_motion() {
         g_stand.set(to, nc.work_origin);
       }
       std::copy(to, to + 3, nc.control_point);
-      if (after_cut(m, kind, length, true, true)) return 1;
+      if (after_cut(m, kind, length, true)) return 1;
       r.last_step_interference = 0;
       return 0;
     }
@@ -203,7 +184,7 @@ int run_fast_cut_motion() {
              {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - prev[a0], p[a1] - prev[a1],
               p[tool_axis] - prev[tool_axis]});
     ++g_fast_run_counts.steps;
-    if (after_cut(m, kind, length / n, false, i == n)) return 1;
+    if (after_cut(m, kind, length / n, i == n)) return 1;
     std::copy(p, p + 3, prev);
   }
   r.last_step_interference = 0;

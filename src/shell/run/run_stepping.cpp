@@ -69,11 +69,6 @@ LongLine plan_long_line(double length, double pitch, double first, double last, 
   return p;
 }
 
-void loop_sound(const char* name) {
-  if (name && g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode))
-    g_run_ui.sound(name, 2);
-}
-
 // The cut state and the loop to start after a step or move that cut nothing: at feed the air-cut state, a
 // rapid the quiet one; the air-cut loop starts when the tool was cutting.
 struct AirStep {
@@ -88,12 +83,35 @@ AirStep air_step(bool rapid, CutState state) {
 
 void air_state(bool rapid) {
   const AirStep a = air_step(rapid, static_cast<CutState>(g_run.cut_state));
-  loop_sound(a.sound);
+  run_loop_sound(a.sound);
   g_run.cut_state = a.state;
 }
 
+// Applies the decision on a step of motion m: the run's state, the loop sound and the limit line.
+void apply_step(const StepDecision& d, const NcMotion& m) {
+  RunState& r = g_run;
+  r.last_step = d.facts;
+  limit_log_line(d.limit, m.line, g_nc_state.control_point);
+  if (d.limit.exceeded) {
+    // The overload's contact: the tool and where it stood (the jump key and the result view go there).
+    r.step_limit = 1;
+    r.contact_class = d.contact_class;
+    g_cut_result.contact.tool_pocket = g_current_tool.pocket;
+    std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, g_cut_result.contact.position);
+  }
+  run_loop_sound(d.loop_sound);
+  r.cut_state = d.cut_state;
+}
+
+}  // namespace
+
+void run_loop_sound(const char* name) {
+  if (name && g_settings.sound && g_run_ui.sound && run_mode_follows_steps(g_run.mode))
+    g_run_ui.sound(name, 2);
+}
+
 // What the checks of the step just cut decide from: the engine's results, the motion, the spindle, the run.
-StepInput step_input(const NcMotion& m, MotionKind kind, double step_length) {
+StepInput run_step_input(const NcMotion& m, MotionKind kind, double step_length) {
   StepInput in;
   in.cut = g_cut_result;
   in.kind = kind;
@@ -110,23 +128,12 @@ StepInput step_input(const NcMotion& m, MotionKind kind, double step_length) {
   return in;
 }
 
-// Applies the decision on a step of motion m: the run's state, the loop sound and the limit line.
-void apply_step(const StepDecision& d, const NcMotion& m) {
-  RunState& r = g_run;
-  r.last_step = d.facts;
-  limit_log_line(d.limit, m.line, g_nc_state.control_point);
-  if (d.limit.exceeded) {
-    // The overload's contact: the tool and where it stood (the jump key and the result view go there).
-    r.step_limit = 1;
-    r.contact_class = d.contact_class;
-    g_cut_result.contact.tool_pocket = g_current_tool.pocket;
-    std::copy(g_nc_state.control_point, g_nc_state.control_point + 3, g_cut_result.contact.position);
-  }
-  loop_sound(d.loop_sound);
-  r.cut_state = d.cut_state;
+void run_tool_moved() {
+  if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(g_run.mode) && !g_no_display)
+    g_run_ui.tool_moved();
 }
 
-void draw_after_step(bool last, bool interference) {
+void run_draw_after_step(bool last, bool interference) {
   if (g_no_display) return;
   const RunMode mode = g_run.mode;
   if (mode == RunMode::real || (mode == RunMode::skip && (last || interference))) {
@@ -137,8 +144,6 @@ void draw_after_step(bool last, bool interference) {
     }
   }
 }
-
-}  // namespace
 
 MotionFrame run_motion_frame(const NcMotion& m, const int plane_axes[3]) {
   MotionFrame f;
@@ -306,9 +311,7 @@ int run_cut_motion() {
     air_state(rapid);
     std::copy(to, to + 3, nc.control_point);
     if (r.optimize) run_opt_air_motion(m);
-    if (g_settings.tool_display && g_run_ui.tool_moved && run_mode_follows_steps(r.mode) && !g_no_display) {
-      g_run_ui.tool_moved();
-    }
+    run_tool_moved();
     return 0;
   }
 
@@ -505,10 +508,10 @@ int run_cut_motion() {
     } else {
       cut_step(r.grid, cm, delta);
     }
-    const StepDecision d = run_classify_step(step_input(m, kind, step_length));
+    const StepDecision d = run_classify_step(run_step_input(m, kind, step_length));
     if (r.optimize) run_opt_step(m, g_cut_result, i, step_length);
     apply_step(d, m);
-    draw_after_step(i == n, d.interference);
+    run_draw_after_step(i == n, d.interference);
     if (d.detail_line) {
       alarm_open_interference2(r.checks, d.facts);
       if (g_run_reports.detail_mode) {

@@ -87,6 +87,16 @@ struct StepDecision {
 // and changes nothing.
 StepDecision run_classify_step(const StepInput& in);
 
+// What the checks of the step just cut decide from: the engine's results, motion m, the spindle, the run.
+StepInput run_step_input(const NcMotion& m, MotionKind kind, double step_length);
+// Starts the named loop sound (none for null) in the runs that follow their steps.
+void run_loop_sound(const char* name);
+// Draws after a step: every step of a real run, the last step of a motion or an interference in skip
+// cutting; the tool with it where the tool is shown.
+void run_draw_after_step(bool last, bool interference);
+// Shows the tool at its new place, in the runs that follow their steps on a display.
+void run_tool_moved();
+
 // True when the step cut with the spindle turning clockwise at a speed outside the checked range (a range
 // with both ends 0 checks nothing).
 bool run_spindle_out_of_range(const InterferenceCheckModes& checks, const StepFacts& step);
