@@ -116,6 +116,8 @@ int step_axis_dir(const CutMotion& m, const CutStepDelta& step);
 // The step part of the parameters for one step (grid in q.grid); false when the step cannot reach the grid.
 bool step_params(const GridView& grid, const CutMotion& m, const CutStepDelta& step, int axis_dir,
                  CutParams& q, int& y0, int& y1);
+// Fills the current tool's part of a step context: its profile, holder, type and lengths.
+void fill_tool_ctx(StepCtx& c);
 // Fills the step context from q, the tool, the settings and the motion.
 void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q);
 // Merges the tallies of one step (tallies[i] for bands 0 .. n - 1, null for a band without rows) in band

@@ -133,13 +133,8 @@ struct MoveCutter {
   int cut = 0, taper = 0, arbor = 0, marks = 0, watch = 0;
 
   MoveCutter(const GridView& grid, const CutMotion& m, RunMode mode) : g(grid) {
-    surf.prof = &p;
-    surf.arbor = &g_current_tool.arbor;
-    surf.tool_type = g_current_tool.tool.type;
-    surf.convex = g_current_tool.tool.corner_r > 0.0f;
-    surf.length_type = g_current_tool.length.type;
-    for (int k = 0; k < 6; ++k) surf.len[k] = g_current_tool.length.l[k];
-    holder = g_current_tool.arbor.defined != 0;
+    cut_detail::fill_tool_ctx(surf);
+    holder = surf.holder != 0;
     pen = g_current_tool.pen_code;
     line_no = cell_line_no(m);
     penki = g_cut_settings.check_radius_penki && m.radius_alarm_pending;

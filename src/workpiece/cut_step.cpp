@@ -442,6 +442,16 @@ void merge_tallies(const double position[3], const BandTally* const* tallies, in
   }
 }
 
+void fill_tool_ctx(StepCtx& c) {
+  c.prof = &g_tool_profile;
+  c.arbor = &g_current_tool.arbor;
+  c.tool_type = g_current_tool.tool.type;
+  c.convex = g_current_tool.tool.corner_r > 0.0f;
+  c.holder = g_current_tool.arbor.defined != 0;
+  c.length_type = g_current_tool.length.type;
+  for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
+}
+
 // Fills the step context from the parameters, the tool, the settings and the motion.
 void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q) {
   const CutSettings& s = g_cut_settings;
@@ -450,15 +460,9 @@ void fill_step_ctx(StepCtx& c, const CutMotion& m, const CutParams& q) {
   ensure_rows(q.grid.ny);
   static_cast<CutParams&>(c) = q;
   c.coord = e.coord.data();
-  c.prof = &g_tool_profile;
-  c.arbor = &g_current_tool.arbor;
+  fill_tool_ctx(c);
   c.view = &g_view_projection;
   const ToolRecord& t = g_current_tool.tool;
-  c.tool_type = t.type;
-  c.convex = t.corner_r > 0.0f;
-  c.holder = g_current_tool.arbor.defined != 0;
-  c.length_type = g_current_tool.length.type;
-  for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
   c.diameter = t.diameter;
   c.arbor_check = s.arbor_check;
   c.height_check = s.height_check;
@@ -723,14 +727,9 @@ double tool_profile_z_sq(double tip_z, double corner_z, double r2) {
 double tool_profile_z(double tip_z, double corner_z, double r, double r2) {
   const ToolProfile& p = g_tool_profile;
   StepCtx c;
-  c.prof = &p;
-  c.arbor = &g_current_tool.arbor;
+  cut_detail::fill_tool_ctx(c);
   c.tip[2] = tip_z;
   c.corner_z = corner_z;
-  c.tool_type = g_current_tool.tool.type;
-  c.convex = g_current_tool.tool.corner_r > 0.0f;
-  c.length_type = g_current_tool.length.type;
-  for (int k = 0; k < 6; ++k) c.len[k] = g_current_tool.length.l[k];
   if (r2 <= p.cutting_radius2) return cut_detail::cutting_surface(c, r2);
   if (r2 <= p.neck_radius2) return cut_detail::neck_surface(c, r2);
   if (g_current_tool.arbor.defined && r2 <= p.max_radius2) return cut_detail::holder_surface(c, r2);
