@@ -31,12 +31,6 @@ void put_le(std::FILE* f, T v) {
   std::fwrite(b, 1, sizeof(T), f);
 }
 
-void put_float(std::FILE* f, float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, 4);
-  put_le(f, u);
-}
-
 std::string file_title_with_suffix(const std::string& nc_path, const std::string& suffix) {
   std::string name = path_file_name(nc_path, true);
   const auto dot = name.rfind('.');
@@ -332,7 +326,7 @@ void OptWriter::cut_record(const OptStep& s, int feed) {
   }
   if (header_pending_) {
     header_pending_ = false;
-    for (float v : prev_xyz_) put_float(cd_, v);
+    for (float v : prev_xyz_) put_le<float>(cd_, v);
   }
   const auto pocket = static_cast<std::int16_t>(std::clamp(s.pocket, -32768, 32767));
   const std::int32_t line = s.nc_line;
@@ -362,10 +356,10 @@ void OptWriter::cut_record(const OptStep& s, int feed) {
   if (f1 & 2) put_le(cd_, line);
   if (f1 & 4) put_le(cd_, motion);
   for (int a = 0; a < 3; ++a)
-    if (f1 & (8 << a)) put_float(cd_, xyz[a]);
+    if (f1 & (8 << a)) put_le<float>(cd_, xyz[a]);
   if (f1 & 64) put_le(cd_, prog);
   if (f1 & 128) put_le(cd_, kind);
-  if (f2 & 1) put_float(cd_, load);
+  if (f2 & 1) put_le<float>(cd_, load);
   if (f2 & 2) put_le(cd_, static_cast<std::int32_t>(feed));
   prev_pocket_ = pocket;
   prev_line_ = line;
@@ -426,7 +420,7 @@ void OptWriter::end() {
   // Binary cut data without a record still gets its header: a reader finds a complete, empty stream.
   if (cd_ && c_.cut_data >= 3 && header_pending_) {
     header_pending_ = false;
-    for (float v : prev_xyz_) put_float(cd_, v);
+    for (float v : prev_xyz_) put_le<float>(cd_, v);
   }
   const std::string eor = c_.eor != ' ' ? std::string(1, c_.eor) + "\n" : std::string();
   put(eor);

@@ -37,6 +37,18 @@ const char* text(const char* english, const char* japanese) {
   return g_english ? english : japanese;
 }
 
+// A requested output that is not written: its reason after the others, the path forgotten, the run failed.
+void output_failed(OptOutputs& o, std::string& path, const char* english, const char* japanese) {
+  o.error += (o.error.empty() ? "" : "\n") + path + " - " + text(english, japanese);
+  path.clear();
+  o.failed = true;
+}
+
+// The writer as before any run: no files, nothing pending.
+void reset_writer(OptOutputs& o) {
+  o.writer.begin(OptConfig{}, OptStock{}, nullptr, nullptr, std::array<double, 3>{}.data(), 0);
+}
+
 }  // namespace
 
 bool out_open_files(const std::string& nc_path, const OptStock& stock, const double start[3], int pocket) {
@@ -55,11 +67,9 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
                         : std::string();
   // An output named like the program being read, or both outputs in one file, would destroy data: refused.
   auto refuse = [&](std::string& path) {
-    o.error += (o.error.empty() ? "" : "\n") + path + " - " +
-               text("The output file would overwrite the NC data or the other output; it is not written.",
-                    "出力ファイルがNCデータまたは他の出力と同じファイルです。出力しません。");
-    path.clear();
-    o.failed = true;  // a requested output that is not written fails a batch run
+    output_failed(o, path,
+                  "The output file would overwrite the NC data or the other output; it is not written.",
+                  "出力ファイルがNCデータまたは他の出力と同じファイルです。出力しません。");
   };
   if (!o.nc_path.empty() && same_output_file(o.nc_path, nc_path)) refuse(o.nc_path);
   if (!o.cut_data_path.empty() && same_output_file(o.cut_data_path, nc_path)) refuse(o.cut_data_path);
@@ -68,10 +78,7 @@ bool out_open_files(const std::string& nc_path, const OptStock& stock, const dou
   auto open = [&](StagedFile& f, std::string& path) {
     if (path.empty()) return false;
     if (f.open(path, false)) return true;
-    o.failed = true;
-    o.error += (o.error.empty() ? "" : "\n") + path + " - " +
-               text("The output file cannot be created.", "出力ファイルを作成できません。");
-    path.clear();
+    output_failed(o, path, "The output file cannot be created.", "出力ファイルを作成できません。");
     return false;
   };
   o.nc_open = open(g_nc_file, o.nc_path);
@@ -103,26 +110,21 @@ bool out_close_files() {
     open = false;
     if (f.commit()) return;
     ok = false;
-    o.failed = true;
-    o.error +=
-        (o.error.empty() ? "" : "\n") + path + " - " +
-        text("The output file could not be written completely.", "出力ファイルを書き込めませんでした。");
-    path.clear();
+    output_failed(o, path, "The output file could not be written completely.",
+                  "出力ファイルを書き込めませんでした。");
   };
   if (o.nc_open && !o.writer.complete()) {
     // A word left out (a coordinate beyond the controller's range) would send the machine elsewhere.
     g_nc_file.discard();
     o.nc_open = false;
     ok = false;
-    o.failed = true;
-    o.error += (o.error.empty() ? "" : "\n") + o.nc_path + " - " +
-               text("A value cannot be written in the controller's format; the file is not written.",
-                    "コントローラーの形式で書けない値があるため、出力しません。");
-    o.nc_path.clear();
+    output_failed(o, o.nc_path,
+                  "A value cannot be written in the controller's format; the file is not written.",
+                  "コントローラーの形式で書けない値があるため、出力しません。");
   }
   close(g_nc_file, o.nc_open, o.nc_path);
   close(g_cut_file, o.cut_open, o.cut_data_path);
-  o.writer.begin(OptConfig{}, OptStock{}, nullptr, nullptr, std::array<double, 3>{}.data(), 0);
+  reset_writer(o);
   return ok;
 }
 
@@ -131,5 +133,5 @@ void out_discard_files() {
   g_nc_file.discard();
   g_cut_file.discard();
   o.nc_open = o.cut_open = false;
-  o.writer.begin(OptConfig{}, OptStock{}, nullptr, nullptr, std::array<double, 3>{}.data(), 0);
+  reset_writer(o);
 }
