@@ -8,15 +8,17 @@
 #include <QRect>
 #include <QWidget>
 
+#include "display/panel_layout.h"
 #include "shell/window/main_window_hooks.h"
 
 struct WindowPlacement;
 class QMenuBar;
 class QTimer;
 
-// Side panel width and status line height: the view rectangle starts right of the one and below the other.
-constexpr int kSidePanelWidth = 140;
-constexpr int kStatusLineHeight = 15;
+// Side panel width and status line height (the panels' own): the view rectangle starts right of the one and
+// below the other.
+constexpr int kSidePanelWidth = kPanelWidth;
+constexpr int kStatusLineHeight = kStatusHeight;
 constexpr int kMainTimerCount = 7;
 
 class MainWindow;
