@@ -52,16 +52,6 @@ void adopt_tool(const ToolRecord& t, const PluginToolFields& f) {
   if (f.pen >= 0 && f.pen <= 7) g_tool_tables.pen[0] = f.pen;
 }
 
-void call_tool(MvReadToolFn fn, PluginToolFields& f) {
-  fn(&f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes, &f.shift, &f.pen);
-}
-void call_length(MvReadToolLenFn fn, PluginLengthFields& f) {
-  fn(&f.type, &f.l0, &f.l1, &f.l2, f.more);
-}
-void call_arbor(MvReadArborFn fn, PluginArborFields& f) {
-  fn(&f.defined, &f.kind, &f.count, f.diameter, f.length, f.taper);
-}
-
 // The comment entries with one text (a comment line or the NC file); file: the never-ask state is not
 // kept. True when anything was adopted.
 bool comment_entries(const std::string& text, bool file) {
@@ -119,6 +109,16 @@ bool comment_entries(const std::string& text, bool file) {
 }
 
 }  // namespace
+
+void plugin_call_tool(MvReadToolFn fn, PluginToolFields& f) {
+  fn(&f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes, &f.shift, &f.pen);
+}
+void plugin_call_length(MvReadToolLenFn fn, PluginLengthFields& f) {
+  fn(&f.type, &f.l0, &f.l1, &f.l2, f.more);
+}
+void plugin_call_arbor(MvReadArborFn fn, PluginArborFields& f) {
+  fn(&f.defined, &f.kind, &f.count, f.diameter, f.length, f.taper);
+}
 
 PluginToolFields plugin_tool_fields(const ToolRecord& t, float shift, int pen) {
   PluginToolFields f;
@@ -223,7 +223,7 @@ void plugin_read_start(const std::string& nc_path) {
   if (auto fn = s->entry<MvReadToolFn>(kReadTool); fn && tool_pocket_valid(0)) {
     ToolRecord blank;
     PluginToolFields f = plugin_tool_fields(blank, g_tool_tables.shift[0], -1);
-    call_tool(fn, f);
+    plugin_call_tool(fn, f);
     ToolRecord t;
     if (f.type >= 0 && plugin_tool_from_fields(f, &t)) {
       adopt_tool(t, f);
@@ -232,12 +232,12 @@ void plugin_read_start(const std::string& nc_path) {
       taken = true;
       if (auto len = s->entry<MvReadToolLenFn>(kReadToolLen)) {
         PluginLengthFields lf;
-        call_length(len, lf);
+        plugin_call_length(len, lf);
         if (!plugin_length_from_fields(lf, &g_tool_tables.lengths[0])) refused("tool length", s->library);
       }
       if (auto arbor = s->entry<MvReadArborFn>(kReadArbor)) {
         PluginArborFields af;
-        call_arbor(arbor, af);
+        plugin_call_arbor(arbor, af);
         if (!plugin_arbor_from_fields(af, &g_tool_tables.arbors[0])) refused("holder", s->library);
       }
     } else if (f.type >= 0) {

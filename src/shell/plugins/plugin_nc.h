@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/tool_tables.h"
+#include "morvex_plugin.h"
 #include "nc/path_element.h"
 #include "shell/plugins/plugin_host.h"
 
@@ -27,6 +28,12 @@ struct PluginArborFields {
   float diameter[16] = {}, length[16] = {};
   int32_t taper[16] = {};
 };
+
+// Calls a plug-in's tool, length or holder entry (reader or simulator: the same argument lists) on the
+// fields.
+void plugin_call_tool(MvReadToolFn fn, PluginToolFields& f);
+void plugin_call_length(MvReadToolLenFn fn, PluginLengthFields& f);
+void plugin_call_arbor(MvReadArborFn fn, PluginArborFields& f);
 
 // The fields of a record as a plug-in reads them.
 PluginToolFields plugin_tool_fields(const ToolRecord& t, float shift, int pen);

@@ -45,15 +45,15 @@ void hand_over_tool(const PluginSlot& s) {
   const CurrentTool& c = g_current_tool;
   if (auto fn = s.entry<MvSimGetToolFn>(kSimGetTool)) {
     PluginToolFields f = plugin_tool_fields(c.tool, c.shift, c.pen);
-    fn(&f.type, &f.d, f.radius, &f.e, &f.f, f.bottom, f.side, f.extra, &f.h, f.name.bytes, &f.shift, &f.pen);
+    plugin_call_tool(fn, f);
   }
   if (auto fn = s.entry<MvSimGetToolLenFn>(kSimGetToolLen)) {
     PluginLengthFields f = plugin_length_fields(c.length);
-    fn(&f.type, &f.l0, &f.l1, &f.l2, f.more);
+    plugin_call_length(fn, f);
   }
   if (auto fn = s.entry<MvSimGetArborFn>(kSimGetArbor)) {
     PluginArborFields f = plugin_arbor_fields(c.arbor);
-    fn(&f.defined, &f.kind, &f.count, f.diameter, f.length, f.taper);
+    plugin_call_arbor(fn, f);
   }
 }
 
