@@ -96,6 +96,13 @@ struct BandState : BandTally {
   void clear_paint_masks();
 };
 
+// A pause in a loop that waits for another thread.
+inline void cpu_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // When set, asked before each worker thread is started; true refuses the start as the system would when
 // it has no thread to give (tests of the fallback).
 extern bool (*g_refuse_worker_start)(int band);
@@ -110,6 +117,14 @@ void cut_rows_owned(BandState& bs, const StepCtx& c, bool radius);
 // part on one thread; returns when every part is done (their writes are visible then). Without workers the
 // calling thread runs them all in order.
 void run_parts(void (*job)(int part, void* user), void* user, int parts);
+// The same in three calls, so that the calling thread can work between them: start_parts hands the parts to
+// the workers and returns at once (it first finishes a job still open; without workers, or for one part, it
+// runs them all itself); help_part runs one part still unclaimed on the calling thread (false when none is
+// left); finish_parts runs the parts left and returns when every part is done. A part may wait for another
+// part that was claimed before it, never for a later one.
+void start_parts(void (*job)(int part, void* user), void* user, int parts);
+bool help_part();
+void finish_parts();
 
 // Engine pieces shared by the cutting step and the motion cutter.
 int step_axis_dir(const CutMotion& m, const CutStepDelta& step);

@@ -44,11 +44,7 @@ struct Worker {
 // nobody burns time while there is nothing to do.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
 
-inline void cpu_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
+using cut_detail::cpu_pause;
 
 // Looks at value until it differs from old or the spin time is over; returns the value last seen.
 template <class T>
@@ -86,6 +82,8 @@ struct Engine {
   std::atomic<PartJob> job{nullptr};
   std::atomic<void*> job_user{nullptr};
   std::uint32_t job_number = 0;
+  int job_parts = 0;      // parts of the job the caller started
+  bool job_open = false;  // a started job may still have parts running (the caller has not waited for it)
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
@@ -130,22 +128,28 @@ int clamp_int(double v) {
   return static_cast<int>(v);
 }
 
-// Runs the parts of job number `number` until none is left.
-void run_claimed(std::uint32_t number) {
+// Claims and runs one part of job number `number`; false when none is left.
+bool run_one_claimed(std::uint32_t number) {
   Engine& e = engine();
   std::uint64_t c = e.claim.load(std::memory_order_acquire);
   for (;;) {
-    if (static_cast<std::uint32_t>(c >> 32) != number) return;
+    if (static_cast<std::uint32_t>(c >> 32) != number) return false;
     const int parts = static_cast<int>((c >> 16) & 0xFFFFu);
     const int part = static_cast<int>(c & 0xFFFFu);
-    if (part >= parts) return;
-    if (!e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      continue;
-    e.job.load(std::memory_order_relaxed)(part, e.job_user.load(std::memory_order_relaxed));
-    if (e.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
-        e.caller_sleeps.load(std::memory_order_seq_cst))
-      e.parts_done.notify_all();
-    c = e.claim.load(std::memory_order_acquire);
+    if (part >= parts) return false;
+    if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      e.job.load(std::memory_order_relaxed)(part, e.job_user.load(std::memory_order_relaxed));
+      if (e.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
+          e.caller_sleeps.load(std::memory_order_seq_cst))
+        e.parts_done.notify_all();
+      return true;
+    }
+  }
+}
+
+// Runs the parts of job number `number` until none is left.
+void run_claimed(std::uint32_t number) {
+  while (run_one_claimed(number)) {
   }
 }
 
@@ -314,8 +318,9 @@ namespace cut_detail {
 
 bool (*g_refuse_worker_start)(int band) = nullptr;
 
-void run_parts(PartJob job, void* user, int parts) {
+void start_parts(PartJob job, void* user, int parts) {
   Engine& e = engine();
+  finish_parts();
   if (parts <= 0) return;
   if (e.workers.empty() || parts == 1) {
     for (int p = 0; p < parts; ++p) job(p, user);
@@ -326,12 +331,26 @@ void run_parts(PartJob job, void* user, int parts) {
   e.job_user.store(user, std::memory_order_relaxed);
   e.parts_done.store(0, std::memory_order_relaxed);
   e.job_number += 1;
+  e.job_parts = parts;
+  e.job_open = true;
   e.claim.store((static_cast<std::uint64_t>(e.job_number) << 32) | (static_cast<std::uint64_t>(parts) << 16),
                 std::memory_order_release);
   e.wake.fetch_add(1, std::memory_order_seq_cst);
   // Workers still looking for work need no system call to start; of the sleepers one is woken here, and
   // it wakes the others.
   if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
+}
+
+bool help_part() {
+  Engine& e = engine();
+  return e.job_open && run_one_claimed(e.job_number);
+}
+
+void finish_parts() {
+  Engine& e = engine();
+  if (!e.job_open) return;
+  e.job_open = false;
+  const int parts = e.job_parts;
   run_claimed(e.job_number);
   int done = e.parts_done.load(std::memory_order_acquire);
   while (done != parts) {
@@ -343,6 +362,11 @@ void run_parts(PartJob job, void* user, int parts) {
       e.parts_done.wait(done, std::memory_order_acquire);
     e.caller_sleeps.store(0, std::memory_order_relaxed);
   }
+}
+
+void run_parts(PartJob job, void* user, int parts) {
+  start_parts(job, user, parts);
+  finish_parts();
 }
 
 void fold_side_class(int& acc, int cls) {
@@ -618,6 +642,7 @@ void cut_threads_start() {
 void cut_threads_stop() {
   Engine& e = engine();
   cut_kegaki_release_reference();
+  cut_detail::finish_parts();
   if (e.workers.empty()) return;
   e.quit.store(1, std::memory_order_release);
   e.wake.fetch_add(1, std::memory_order_release);

@@ -189,8 +189,11 @@ struct CutStepPoints {
 // steps in their order, so that the workpiece is the one cut_step would leave step after step. motion holds
 // what cut_step reads but the points. Returns how many of the first steps were cut (a batch is bounded);
 // 0 when they must go through cut_step (no workers, the fast run, a scriber or radius tool, the OUTPUT mode
-// of "ARBOR CHECK", a grid or tool that cuts nothing).
-int cut_motion_steps(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps, int count);
+// of "ARBOR CHECK", a grid or tool that cuts nothing). With overlap the threads go on cutting the later
+// steps while the caller takes the results of the earlier ones: the caller then reads and changes nothing
+// of the grid (nor cuts) until it has taken the last step of the batch or rewound it.
+int cut_motion_steps(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps, int count,
+                     bool overlap = false);
 // Whether cut_motion_steps cuts the steps of motion on grid (see above).
 bool cut_motion_steps_apply(const GridView& grid, const CutMotion& motion);
 // Leaves the results of step k (0-based) of the latest batch where cut_step leaves them (g_cut_result, the

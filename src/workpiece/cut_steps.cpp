@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +17,10 @@
 // one thread would give them. Every band keeps a small record of its results per step; the records are
 // merged per step, in band order, once the bands are done. The rectangle the steps reach is copied first,
 // so that a run that ends after a step the batch has cut past can be put back exactly.
+//
+// Where the caller reads nothing of the grid until the motion's steps are all taken, the steps fall into
+// chunks; every band counts the chunks it has cut, and the caller takes the results of a chunk as soon as
+// every band has cut it, while the threads cut the later chunks.
 
 using cut_detail::BandState;
 using cut_detail::BandTally;
@@ -29,7 +35,11 @@ constexpr std::size_t kMaxRowSums = std::size_t{1} << 20;
 // Tallies of a batch (steps x bands): a batch of many steps has fewer bands.
 constexpr int kMaxTallies = 1 << 15;
 // Steps a planning thread takes at least.
-constexpr int kStepsPerPlanPart = 4;
+constexpr int kStepsPerPlanPart = 16;
+// Steps of a chunk at least, and chunks of a batch at most, where the caller takes the results while the
+// later chunks are cut.
+constexpr int kChunkSteps = 8;
+constexpr int kMaxChunks = 8;
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -83,6 +93,13 @@ struct Batch {
   std::vector<BandTally> merged;  // per step: the bands' tallies combined in band order
   std::vector<double> step_volume, step_rvolume;
   int merge_parts = 1;
+  // Chunks: the band job runs on while the caller takes the results of the chunks cut.
+  int chunks = 1;
+  bool running = false;                             // the band job may still be running
+  int ready = 0;                                    // steps whose merged results are ready
+  std::unique_ptr<std::atomic<int>[]> chunk_bands;  // per chunk: the bands that have cut it
+  std::unique_ptr<std::atomic<int>[]> band_chunks;  // per band: the chunks it has cut
+  int chunk_cap = 0, band_cap = 0;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
   std::vector<double> band_weight;  // the work of each band by the row weights
@@ -218,11 +235,8 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
   }
 }
 
-// Combines the bands' tallies and row sums of a share of the steps.
-void merge_part(int part, void* user) {
-  Batch& b = *static_cast<Batch*>(user);
-  const int first = static_cast<int>(static_cast<std::int64_t>(b.count) * part / b.merge_parts);
-  const int end = static_cast<int>(static_cast<std::int64_t>(b.count) * (part + 1) / b.merge_parts);
+// Combines the bands' tallies and row sums of steps first .. end - 1.
+void merge_steps(Batch& b, int first, int end) {
   for (int k = first; k < end; ++k) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     BandTally& acc = b.merged[static_cast<std::size_t>(k)];
@@ -275,11 +289,64 @@ void merge_part(int part, void* user) {
   }
 }
 
+// The same for a share of the steps.
+void merge_part(int part, void* user) {
+  Batch& b = *static_cast<Batch*>(user);
+  merge_steps(b, static_cast<int>(static_cast<std::int64_t>(b.count) * part / b.merge_parts),
+              static_cast<int>(static_cast<std::int64_t>(b.count) * (part + 1) / b.merge_parts));
+}
+
+// The first step of chunk c (c = chunks: the end).
+int chunk_first(const Batch& b, int c) {
+  return static_cast<int>(static_cast<std::int64_t>(b.steps) * c / b.chunks);
+}
+
+// Waits until v reaches goal: the part it waits for runs on another thread and ends within microseconds,
+// unless that thread lost its processor.
+void wait_at_least(const std::atomic<int>& v, int goal) {
+  for (int spins = 0; v.load(std::memory_order_acquire) < goal; ++spins) {
+    if (spins < 4096) {
+      cut_detail::cpu_pause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+// The band job has a part per band for the steps of every chunk but the last and, where there are several
+// chunks, another part per band for the last chunk. Those are claimed after all the others: as they are
+// small, the threads end the job together. A band's last part waits for its first one, which was claimed
+// before it (and is done by then unless its thread lost its processor).
 void band_part(int part, void* user) {
   Batch& b = *static_cast<Batch*>(user);
-  const int j = b.order[static_cast<std::size_t>(part)];
-  copy_rows(b, b.band_first[static_cast<std::size_t>(j)], b.band_last[static_cast<std::size_t>(j)], false);
-  cut_band_steps(b, j, 0, b.count - 1);
+  const int j = b.order[static_cast<std::size_t>(part % b.bands)];
+  const int last = b.chunks - 1;
+  int first_chunk = 0, last_chunk = std::max(last - 1, 0);
+  if (part < b.bands) {
+    copy_rows(b, b.band_first[static_cast<std::size_t>(j)], b.band_last[static_cast<std::size_t>(j)], false);
+  } else {
+    wait_at_least(b.band_chunks[j], last);
+    first_chunk = last_chunk = last;
+  }
+  for (int c = first_chunk; c <= last_chunk; ++c) {
+    cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
+    b.band_chunks[j].store(c + 1, std::memory_order_release);
+    b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+// Gives the counters room for the batch's bands and chunks and sets them to zero.
+void reset_counters(Batch& b) {
+  if (b.band_cap < b.bands) {
+    b.band_cap = b.bands;
+    b.band_chunks = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
+  }
+  for (int j = 0; j < b.bands; ++j) b.band_chunks[j].store(0, std::memory_order_relaxed);
+  if (b.chunk_cap < b.chunks) {
+    b.chunk_cap = b.chunks;
+    b.chunk_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.chunk_cap));
+  }
+  for (int c = 0; c < b.chunks; ++c) b.chunk_bands[c].store(0, std::memory_order_relaxed);
 }
 
 // Splits the rectangle's rows into bands for `threads` threads and orders them heaviest first: a step
@@ -339,13 +406,56 @@ void split_balanced(Batch& b, int threads, int max_bands) {
   });
 }
 
-// Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it.
+// Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it (the band
+// job is over).
 void recut_single(Batch& b, int last) {
   copy_rows(b, b.y0, b.y1, true);
   b.bands = 1;
   b.band_first.assign(1, b.y0);
   b.band_last.assign(1, b.y1);
   cut_band_steps(b, 0, 0, last);
+}
+
+// Lets the band job end.
+void end_job(Batch& b) {
+  if (!b.running) return;
+  cut_detail::finish_parts();
+  b.running = false;
+}
+
+// Ends the band job and merges the steps not merged yet. A paint bit that crossed into another band has the
+// steps cut again in one band from the copy: that band may have cut the row before the bit was set, and the
+// rows differ from then on (the steps merged before were taken from chunks that every band had cut before
+// any bit crossed, and come out of the new cut the same).
+void finish_batch(Batch& b) {
+  end_job(b);
+  if (b.outside.load(std::memory_order_relaxed)) recut_single(b, b.count - 1);
+  if (b.ready == 0) {
+    cut_detail::run_parts(merge_part, &b, b.merge_parts);
+  } else {
+    merge_steps(b, b.ready, b.count);
+  }
+  b.ready = b.count;
+}
+
+// Makes the merged results of step k ready: waits, cutting parts meanwhile, until every band has cut k's
+// chunk, then merges the chunk's steps (the last chunk ends the job).
+void settle(Batch& b, int k) {
+  if (k < b.ready) return;
+  int c = static_cast<int>(static_cast<std::int64_t>(k) * b.chunks / std::max(b.steps, 1));
+  while (c + 1 < b.chunks && chunk_first(b, c + 1) <= k) ++c;
+  while (c > 0 && chunk_first(b, c) > k) --c;
+  std::atomic<int>& done = b.chunk_bands[c];
+  while (done.load(std::memory_order_acquire) < b.bands) {
+    if (!cut_detail::help_part()) wait_at_least(done, b.bands);
+  }
+  if (c + 1 >= b.chunks || b.outside.load(std::memory_order_relaxed)) {
+    finish_batch(b);
+    return;
+  }
+  const int end = chunk_first(b, c + 1);
+  merge_steps(b, b.ready, end);
+  b.ready = end;
 }
 
 // Works out the cell rectangles and contexts of a share of the batch's steps.
@@ -381,8 +491,10 @@ bool cut_motion_steps_apply(const GridView& grid, const CutMotion& m) {
   return g_cut_settings.arbor_check != kArborOutput;
 }
 
-int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count) {
+int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count,
+                     bool overlap) {
   Batch& b = batch();
+  end_job(b);
   b.count = 0;
   if (count <= 0 || !cut_motion_steps_apply(grid, m)) return 0;
   count = std::min(count, kMaxSteps);
@@ -454,25 +566,25 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   if (b.sum.size() < tallies) b.sum.resize(tallies);
   if (b.full.size() < tallies) b.full.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
-  cut_detail::run_parts(band_part, &b, b.bands);
-  if (b.outside.load(std::memory_order_relaxed)) {
-    // A paint bit crossed into another band: that band may have cut the row before the bit was set. Cut
-    // the steps again in one band from the copy.
-    recut_single(b, n - 1);
-  }
   if (b.merged.size() < static_cast<std::size_t>(n)) {
     b.merged.resize(static_cast<std::size_t>(n));
     b.step_volume.resize(static_cast<std::size_t>(n));
     b.step_rvolume.resize(static_cast<std::size_t>(n));
   }
+  b.chunks = overlap ? std::clamp(n / kChunkSteps, 1, kMaxChunks) : 1;
+  reset_counters(b);
+  b.ready = 0;
   b.merge_parts = std::max(1, std::min(threads, n / 64));
-  cut_detail::run_parts(merge_part, &b, b.merge_parts);
+  cut_detail::start_parts(band_part, &b, b.chunks > 1 ? 2 * b.bands : b.bands);
+  b.running = true;
+  if (!overlap) finish_batch(b);
   return n;
 }
 
 void cut_motion_take(int k) {
   Batch& b = batch();
   if (k < 0 || k >= b.count) return;
+  if (b.running) settle(b, k);
   const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
   cut_detail::begin_step_results(p.delta.run_mode, p.delta.step_index);
   if (!p.active) return;
@@ -487,6 +599,8 @@ void cut_motion_take(int k) {
 
 void cut_motion_rewind(int k) {
   Batch& b = batch();
+  // The steps after k are undone: the band job only has to end.
+  end_job(b);
   if (k + 1 >= b.count || b.bands == 0) return;
   if (k < 0) {
     copy_rows(b, b.y0, b.y1, true);

@@ -495,7 +495,10 @@ int run_cut_motion() {
         if (j > n) break;
         step_point(j, e);
       }
-      batch_count = cut_motion_steps(r.grid, cm, batch_steps.data(), static_cast<int>(batch_steps.size()));
+      // Without display nothing reads the grid until the batch's last step is taken or the motion ends:
+      // the threads cut on while the earlier steps are checked.
+      batch_count = cut_motion_steps(r.grid, cm, batch_steps.data(), static_cast<int>(batch_steps.size()),
+                                     g_no_display);
       batch_at = 0;
       batch = batch_count > 0;
     }

@@ -17,15 +17,17 @@ using namespace cut_test;
 
 struct StepRecord {
   CutStepResult r;
+  DirtyRect rect;  // the changed cells so far
   bool operator==(const StepRecord& o) const {
     const CutStepResult& a = r;
     const CutStepResult& b = o.r;
-    return a.cut == b.cut && a.hit_taper == b.hit_taper && a.hit_arbor == b.hit_arbor &&
-           a.hit_beyond == b.hit_beyond && a.hit_length == b.hit_length && a.hit_chip == b.hit_chip &&
-           a.clearance == b.clearance && a.volume == b.volume && a.radius_volume == b.radius_volume &&
-           a.dir_class == b.dir_class && a.contact.min_radius == b.contact.min_radius &&
-           a.contact.min_height == b.contact.min_height && a.contact.max_radius == b.contact.max_radius &&
-           a.contact.max_height == b.contact.max_height;
+    return rect.min_x == o.rect.min_x && rect.max_x == o.rect.max_x && rect.min_y == o.rect.min_y &&
+           rect.max_y == o.rect.max_y && a.cut == b.cut && a.hit_taper == b.hit_taper &&
+           a.hit_arbor == b.hit_arbor && a.hit_beyond == b.hit_beyond && a.hit_length == b.hit_length &&
+           a.hit_chip == b.hit_chip && a.clearance == b.clearance && a.volume == b.volume &&
+           a.radius_volume == b.radius_volume && a.dir_class == b.dir_class &&
+           a.contact.min_radius == b.contact.min_radius && a.contact.min_height == b.contact.min_height &&
+           a.contact.max_radius == b.contact.max_radius && a.contact.max_height == b.contact.max_height;
   }
 };
 
@@ -42,7 +44,7 @@ struct RunOutput {
 };
 
 void record_step(int, void* user) {
-  static_cast<RunOutput*>(user)->steps.push_back({g_cut_result});
+  static_cast<RunOutput*>(user)->steps.push_back({g_cut_result, g_dirty_rect});
 }
 
 // How the program's moves are cut: step by step (cut_step), or a motion's steps at once (cut_motion_steps)
@@ -50,6 +52,7 @@ void record_step(int, void* user) {
 // the last step kept), as a run does on an interference.
 struct Stepping {
   bool batch = false;
+  bool overlap = false;  // the batch's later steps are cut while the earlier ones are taken
   int stop_move = -1;
   int stop_step = 0;
   int height_check = kCheckYes;
@@ -79,7 +82,7 @@ void cut_move(const double p[3], const double q[3], double pitch, const Stepping
   CutMotion& m = g_cut_motion;
   for (int k = 0; k <= last;) {
     const int taken = how.batch ? cut_motion_steps(work_grid_view(g_work_grid), m,
-                                                   &steps[static_cast<std::size_t>(k)], n - k)
+                                                   &steps[static_cast<std::size_t>(k)], n - k, how.overlap)
                                 : 0;
     if (taken > 0) out.batches += 1;
     for (int j = 0; j < std::max(taken, 1) && k <= last; ++j, ++k) {
@@ -241,21 +244,29 @@ void expect_same(const RunOutput& out, const RunOutput& ref, const char* what, i
 TEST_P(CutThreads, AMotionsStepsCutAtOnceGiveTheSameWorkpieceAndStepResults) {
   const bool optimize = GetParam();
   const RunOutput ref = run_program(0, optimize);
-  for (int n : {2, 3, 8, 15}) {
-    Stepping how;
-    how.batch = true;
-    const RunOutput out = run_program(n, optimize, how);
-    EXPECT_GT(out.batches, 200) << n << " threads";
-    expect_same(out, ref, "batches, threads ", n);
+  // With overlap the results of the first chunks are taken while the threads cut the later ones; with
+  // display, paint bits that cross a band's edge have the batch cut again after some steps were taken.
+  for (bool overlap : {false, true}) {
+    for (int n : {2, 3, 8, 15}) {
+      Stepping how;
+      how.batch = true;
+      how.overlap = overlap;
+      const RunOutput out = run_program(n, optimize, how);
+      EXPECT_GT(out.batches, 200) << n << " threads";
+      expect_same(out, ref, overlap ? "overlapping batches, threads " : "batches, threads ", n);
+    }
   }
   // Without display the bands of most steps only cut cells and keep their small records.
   Stepping dark;
   dark.display = false;
   const RunOutput dark_ref = run_program(0, optimize, dark);
-  for (int n : {3, 8}) {
-    Stepping how = dark;
-    how.batch = true;
-    expect_same(run_program(n, optimize, how), dark_ref, "batches without display, threads ", n);
+  for (bool overlap : {false, true}) {
+    for (int n : {3, 8}) {
+      Stepping how = dark;
+      how.batch = true;
+      how.overlap = overlap;
+      expect_same(run_program(n, optimize, how), dark_ref, "batches without display, threads ", n);
+    }
   }
   // No workers: every step goes through cut_step.
   Stepping how;
@@ -273,11 +284,14 @@ TEST_F(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
     one.stop_step = k;
     const RunOutput ref = run_program(0, false, one);
     for (int n : {3, 8}) {
-      Stepping how = one;
-      how.batch = true;
-      const RunOutput out = run_program(n, false, how);
-      EXPECT_GT(out.batches, 200);
-      expect_same(out, ref, "stopped move, threads ", n);
+      for (bool overlap : {false, true}) {
+        Stepping how = one;
+        how.batch = true;
+        how.overlap = overlap;
+        const RunOutput out = run_program(n, false, how);
+        EXPECT_GT(out.batches, 200);
+        expect_same(out, ref, "stopped move, threads ", n);
+      }
     }
   }
 }
