@@ -361,10 +361,12 @@ void split_balanced(Batch& b, int threads, int max_bands) {
   w.assign(static_cast<std::size_t>(rows), 0.0);
   std::vector<double>& outline = b.outline;
   int outline_rows = -1;
-  for (int k = 0; k < b.count; ++k) {
-    const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
-    if (!p.active || p.y0 > p.y1) continue;
-    const int n = p.y1 - p.y0 + 1;
+  // Consecutive steps on the same rows (a move along X) are added at once.
+  int run_y0 = 0, run_rows = 0;
+  double run_steps = 0.0;
+  auto add_run = [&]() {
+    if (run_steps == 0.0) return;
+    const int n = run_rows;
     if (n != outline_rows) {
       // The steps of a motion mostly span the same number of rows: their outline is worked out once.
       outline.resize(static_cast<std::size_t>(n));
@@ -375,9 +377,23 @@ void split_balanced(Batch& b, int threads, int max_bands) {
       }
       outline_rows = n;
     }
-    double* row = w.data() + (p.y0 - b.y0);
-    for (int i = 0; i < n; ++i) row[i] += outline[static_cast<std::size_t>(i)];
+    double* row = w.data() + (run_y0 - b.y0);
+    for (int i = 0; i < n; ++i) row[i] += run_steps * outline[static_cast<std::size_t>(i)];
+  };
+  for (int k = 0; k < b.count; ++k) {
+    const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
+    if (!p.active || p.y0 > p.y1) continue;
+    const int n = p.y1 - p.y0 + 1;
+    if (p.y0 == run_y0 && n == run_rows) {
+      run_steps += 1.0;
+      continue;
+    }
+    add_run();
+    run_y0 = p.y0;
+    run_rows = n;
+    run_steps = 1.0;
   }
+  add_run();
   double total = 0.0;
   for (double v : w) total += v;
   max_bands = std::max(1, std::min(max_bands, rows));
