@@ -191,7 +191,8 @@ struct CutStepPoints {
 // 0 when they must go through cut_step (no workers, the fast run, a scriber or radius tool, the OUTPUT mode
 // of "ARBOR CHECK", a grid or tool that cuts nothing). With overlap the threads go on cutting the later
 // steps while the caller takes the results of the earlier ones: the caller then reads and changes nothing
-// of the grid (nor cuts) until it has taken the last step of the batch or rewound it.
+// of the grid (nor cuts), and changes neither the current tool and its profile nor the view projection,
+// until it has taken the last step of the batch or rewound it.
 int cut_motion_steps(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps, int count,
                      bool overlap = false);
 // Whether cut_motion_steps cuts the steps of motion on grid (see above).

@@ -277,11 +277,22 @@ TEST_P(CutThreads, AMotionsStepsCutAtOnceGiveTheSameWorkpieceAndStepResults) {
 }
 
 TEST_F(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
-  // Move 45 runs diagonally through the holder's reach; it ends after steps 0 .. k (first, middle, last).
-  for (int k : {0, 7, 1000}) {
+  // Move 45 (17 steps) runs diagonally through the holder's reach; it ends after steps 0 .. k (first,
+  // middle, last). Move 135 (70 steps) runs diagonally through the stock: without interferences and
+  // display no paint bit crosses a band's edge, and an overlapping batch is still being cut when the
+  // move ends early.
+  struct Case {
+    int move, k;
+    bool quiet;
+  };
+  for (const Case& t : {Case{45, 0, false}, Case{45, 7, false}, Case{45, 1000, false}, Case{135, 3, true},
+                        Case{135, 30, true}}) {
+    const int k = t.k;
     Stepping one;
-    one.stop_move = 45;
+    one.stop_move = t.move;
     one.stop_step = k;
+    one.interferences = !t.quiet;
+    one.display = !t.quiet;
     const RunOutput ref = run_program(0, false, one);
     for (int n : {3, 8}) {
       for (bool overlap : {false, true}) {
