@@ -289,16 +289,22 @@ void merge_steps(Batch& b, int first, int end) {
   }
 }
 
-// The same for a share of the steps.
+// The same for a share of the steps not merged yet.
 void merge_part(int part, void* user) {
   Batch& b = *static_cast<Batch*>(user);
-  merge_steps(b, static_cast<int>(static_cast<std::int64_t>(b.count) * part / b.merge_parts),
-              static_cast<int>(static_cast<std::int64_t>(b.count) * (part + 1) / b.merge_parts));
+  const std::int64_t left = b.count - b.ready;
+  merge_steps(b, b.ready + static_cast<int>(left * part / b.merge_parts),
+              b.ready + static_cast<int>(left * (part + 1) / b.merge_parts));
 }
 
 // The first step of chunk c (c = chunks: the end).
 int chunk_first(const Batch& b, int c) {
   return static_cast<int>(static_cast<std::int64_t>(b.steps) * c / b.chunks);
+}
+
+// The chunk that holds step k: the last one that begins at or before k.
+int chunk_of(const Batch& b, int k) {
+  return static_cast<int>((static_cast<std::int64_t>(k + 1) * b.chunks - 1) / b.steps);
 }
 
 // Waits until v reaches goal: the part it waits for runs on another thread and ends within microseconds,
@@ -446,11 +452,7 @@ void end_job(Batch& b) {
 void finish_batch(Batch& b) {
   end_job(b);
   if (b.outside.load(std::memory_order_relaxed)) recut_single(b, b.count - 1);
-  if (b.ready == 0) {
-    cut_detail::run_parts(merge_part, &b, b.merge_parts);
-  } else {
-    merge_steps(b, b.ready, b.count);
-  }
+  cut_detail::run_parts(merge_part, &b, b.merge_parts);
   b.ready = b.count;
 }
 
@@ -458,9 +460,7 @@ void finish_batch(Batch& b) {
 // chunk, then merges the chunk's steps (the last chunk ends the job).
 void settle(Batch& b, int k) {
   if (k < b.ready) return;
-  int c = static_cast<int>(static_cast<std::int64_t>(k) * b.chunks / std::max(b.steps, 1));
-  while (c + 1 < b.chunks && chunk_first(b, c + 1) <= k) ++c;
-  while (c > 0 && chunk_first(b, c) > k) --c;
+  const int c = chunk_of(b, k);
   std::atomic<int>& done = b.chunk_bands[c];
   while (done.load(std::memory_order_acquire) < b.bands) {
     if (!cut_detail::help_part()) wait_at_least(done, b.bands);
