@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,12 @@ class TempDir {
 
 // The whole content of a file, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// What writers put into the FIFO at path until the last of them closes it. False when none has opened and
+// closed it within `bound`: a watchdog, so that a writer that never comes fails the test instead of hanging
+// it.
+bool read_fifo(const std::filesystem::path& path, std::string& out,
+               std::chrono::milliseconds bound = std::chrono::seconds(60));
 
 // The shared sample data folder (STL parts, NC programs); set by the build.
 std::filesystem::path shared_data_dir();

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -56,12 +54,13 @@ TEST(Launch, StartsFromAnArgumentVectorWithoutAShell) {
   test_support::TempDir dir;
   const auto fifo = dir.path() / "args";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // The recorder writes one argument per line into the FIFO; opening it for reading waits for the writer.
+  // The recorder writes one argument per line into the FIFO.
   const std::string recorder = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0\"";
   std::string error;
   ASSERT_TRUE(launch_start({"sh", "-c", recorder, fifo.string(), "a b", "$(id)", "'q'"}, &error)) << error;
-  std::ifstream in(fifo);
-  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string got;
+  ASSERT_TRUE(test_support::read_fifo(fifo, got))
+      << "the started program did not write and close the FIFO: " << got;
   EXPECT_EQ(got, "a b\n$(id)\n'q'\n");
 }
 

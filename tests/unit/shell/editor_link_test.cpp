@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
@@ -98,8 +95,9 @@ TEST_F(EditorFixture, OpensTheProgramWithTheArgumentVectorAndABlankPathStaysOneA
   g_nc_state.in.nc_line = 17;
   const std::string nc = (dir.path() / "my prog $(id).nc").string();
   ASSERT_TRUE(editor_open_nc(nc));
-  std::ifstream in(fifo);
-  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string got;
+  ASSERT_TRUE(test_support::read_fifo(fifo, got))
+      << "the started program did not write and close the FIFO: " << got;
   EXPECT_EQ(got, "-n17\n" + nc + "\n");
   EXPECT_TRUE(services.opened.empty());
   EXPECT_EQ(g_editor_link.linked, 0);  // a plain editor is not linked
