@@ -44,25 +44,34 @@ int file_create_temp_beside(const std::string& path, std::string* temp_name) {
   return fd;
 }
 
-int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
-  std::string temp;
-  const int fd = file_create_temp_beside(path, &temp);
-  if (fd < 0) return file_write_error_code(errno);
+std::FILE* file_open_temp_beside(const std::string& path, std::string* temp_name) {
+  const int fd = file_create_temp_beside(path, temp_name);
+  if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
     const int err = errno;
     close(fd);
-    unlink(temp.c_str());
-    return file_write_error_code(err);
+    unlink(temp_name->c_str());
+    errno = err;
   }
-  errno = 0;
-  int result = write(f);
+  return f;
+}
+
+int file_commit_temp(std::FILE* f, const std::string& temp, const std::string& path, int result) {
   if (std::fflush(f) != 0 && result == 1) result = file_write_error_code(errno);
   if (result == 1 && fsync(fileno(f)) != 0 && errno != EINVAL) result = file_write_error_code(errno);
   if (std::fclose(f) != 0 && result == 1) result = file_write_error_code(errno);
   if (result == 1 && std::rename(temp.c_str(), path.c_str()) != 0) result = file_write_error_code(errno);
   if (result != 1) unlink(temp.c_str());
   return result;
+}
+
+int file_replace_with(const std::string& path, const std::function<int(std::FILE*)>& write) {
+  std::string temp;
+  std::FILE* f = file_open_temp_beside(path, &temp);
+  if (!f) return file_write_error_code(errno);
+  errno = 0;
+  return file_commit_temp(f, temp, path, write(f));
 }
 
 int file_replace_atomically(const std::string& path, const void* data, std::size_t size) {

@@ -13,6 +13,15 @@
 // of a new file); returns its descriptor and name, or -1 with errno set.
 int file_create_temp_beside(const std::string& path, std::string* temp_name);
 
+// The same as an open stream; null with errno set (and nothing left behind) when it cannot be made.
+std::FILE* file_open_temp_beside(const std::string& path, std::string* temp_name);
+
+// Ends a save into the temporary file f (named temp) with result, write's result so far: when it is 1, f is
+// flushed, synced, closed and renamed over path, and the result of the first of those steps that fails
+// replaces it (0, -9 or kFileWriteAborted); else f is only closed. On any result but 1 the temporary file is
+// removed. Returns the result.
+int file_commit_temp(std::FILE* f, const std::string& temp, const std::string& path, int result);
+
 // What a save returns when it gave up because the abort was raised (the temporary file is gone).
 inline constexpr int kFileWriteAborted = -2;
 

@@ -11,14 +11,8 @@
 bool StagedFile::open(const std::string& path, bool append) {
   discard();
   std::string temp;
-  const int fd = file_create_temp_beside(path, &temp);
-  if (fd < 0) return false;
-  std::FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
+  std::FILE* f = file_open_temp_beside(path, &temp);
+  if (!f) return false;
   file_ = f;
   path_ = path;
   temp_ = temp;
@@ -49,12 +43,7 @@ bool StagedFile::commit() {
   if (!file_) return false;
   std::FILE* f = file_;
   file_ = nullptr;
-  bool ok = std::ferror(f) == 0;
-  if (std::fflush(f) != 0) ok = false;
-  if (ok && fsync(fileno(f)) != 0 && errno != EINVAL) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp_.c_str());
+  const bool ok = file_commit_temp(f, temp_, path_, std::ferror(f) == 0 ? 1 : 0) == 1;
   temp_.clear();
   return ok;
 }
