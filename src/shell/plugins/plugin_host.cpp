@@ -99,42 +99,36 @@ void clear_slot(PluginSlot& s) {
   s = PluginSlot{};
 }
 
-void load_family(int family) {
-  const FamilyTable& t = family_table(family);
-  int slot = 0;
-  for (int n = 0; n < 4 && slot < kPluginSlotsPerFamily; ++n) {
-    const std::string name = library_name(t.base, n);
-    DynamicLibrary h = open_library(name);
-    if (!h) continue;
-    std::vector<void*> entries;
-    bool accepted = look_up(h, t.prefix, t.entries, {0}, &entries);
-    for (int r : t.required) accepted = accepted && entries[r] != nullptr;
-    if (!accepted) {
-      dynlib_close(h);
-      continue;
-    }
-    PluginSlot& s = g_plugins.family[family][slot];
-    s.handle = h;
-    s.library = name;
-    s.entries = std::move(entries);
-    if (family == kPluginModifier) g_plugins.modifier_slot_of_library[n] = slot + 1;
-    ++slot;
-  }
-  g_plugins.count[family] = slot;
-}
-
-void load_single(PluginSlot& s, const char* name, const char* prefix, const std::vector<const char*>& ops,
-                 const std::vector<int>& markers) {
+// Opens library `name` into slot s when it marks itself by one of the markers and exports every required
+// entry; false (and s untouched) otherwise.
+bool open_plugin(PluginSlot& s, const std::string& name, const char* prefix,
+                 const std::vector<const char*>& ops, const std::vector<int>& markers,
+                 const std::vector<int>& required = {}) {
   DynamicLibrary h = open_library(name);
-  if (!h) return;
+  if (!h) return false;
   std::vector<void*> entries;
-  if (!look_up(h, prefix, ops, markers, &entries)) {
+  bool accepted = look_up(h, prefix, ops, markers, &entries);
+  for (int r : required) accepted = accepted && entries[static_cast<std::size_t>(r)] != nullptr;
+  if (!accepted) {
     dynlib_close(h);
-    return;
+    return false;
   }
   s.handle = h;
   s.library = name;
   s.entries = std::move(entries);
+  return true;
+}
+
+void load_family(int family) {
+  const FamilyTable& t = family_table(family);
+  int slot = 0;
+  for (int n = 0; n < 4 && slot < kPluginSlotsPerFamily; ++n) {
+    PluginSlot& s = g_plugins.family[family][slot];
+    if (!open_plugin(s, library_name(t.base, n), t.prefix, t.entries, {0}, t.required)) continue;
+    if (family == kPluginModifier) g_plugins.modifier_slot_of_library[n] = slot + 1;
+    ++slot;
+  }
+  g_plugins.count[family] = slot;
 }
 
 bool has_suffix(int family) {
@@ -252,9 +246,9 @@ std::vector<char> plugin_text_arg(const std::string& text) {
 void plugin_load_from(const std::string& folder) {
   g_plugins.folder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int f = 0; f < kPluginFamilies; ++f) load_family(f);
-  load_single(g_plugins.nccom, "mvnccom", "MVNCCOM", kNcComEntries, {kComTool, kComToolF});
-  load_single(g_plugins.editor, "mveditor", "MVEDITOR", kEditorEntries, {kEdFindWindow});
-  load_single(g_plugins.sync, "mvsync", "MVSYNC", kSyncEntries, {kSyncGet, kSyncPut});
+  open_plugin(g_plugins.nccom, "mvnccom", "MVNCCOM", kNcComEntries, {kComTool, kComToolF});
+  open_plugin(g_plugins.editor, "mveditor", "MVEDITOR", kEditorEntries, {kEdFindWindow});
+  open_plugin(g_plugins.sync, "mvsync", "MVSYNC", kSyncEntries, {kSyncGet, kSyncPut});
   install_editor_plugin();
   for (int f = 0; f < kPluginFamilies; ++f) {
     if (!has_suffix(f)) continue;
