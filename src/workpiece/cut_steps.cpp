@@ -99,6 +99,9 @@ struct Batch {
   int ready = 0;                                    // steps whose merged results are ready
   std::unique_ptr<std::atomic<int>[]> chunk_bands;  // per chunk: the bands that have cut it
   std::unique_ptr<std::atomic<int>[]> band_chunks;  // per band: the chunks it has cut
+  // The bands whose first part is done, in the order they were done (band + 1; 0 while the place is empty).
+  std::unique_ptr<std::atomic<int>[]> ready_bands;
+  std::atomic<int> first_parts_done{0};
   int chunk_cap = 0, band_cap = 0;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
@@ -321,23 +324,31 @@ void wait_at_least(const std::atomic<int>& v, int goal) {
 
 // The band job has a part per band for the steps of every chunk but the last and, where there are several
 // chunks, another part per band for the last chunk. Those are claimed after all the others: as they are
-// small, the threads end the job together. A band's last part waits for its first one, which was claimed
-// before it (and is done by then unless its thread lost its processor).
+// small, the threads end the job together. The m-th of them cuts the last chunk of the m-th band whose first
+// part is done, so that a thread waits only while fewer than m + 1 first parts are done (and never for one
+// band whose first part is slow while others are ready).
 void band_part(int part, void* user) {
   Batch& b = *static_cast<Batch*>(user);
-  const int j = b.order[static_cast<std::size_t>(part % b.bands)];
   const int last = b.chunks - 1;
-  int first_chunk = 0, last_chunk = std::max(last - 1, 0);
+  int j, first_chunk = 0, last_chunk = std::max(last - 1, 0);
   if (part < b.bands) {
+    j = b.order[static_cast<std::size_t>(part)];
     copy_rows(b, b.band_first[static_cast<std::size_t>(j)], b.band_last[static_cast<std::size_t>(j)], false);
   } else {
-    wait_at_least(b.band_chunks[j], last);
+    std::atomic<int>& ready = b.ready_bands[part - b.bands];
+    wait_at_least(ready, 1);
+    j = ready.load(std::memory_order_acquire) - 1;
     first_chunk = last_chunk = last;
   }
   for (int c = first_chunk; c <= last_chunk; ++c) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
     b.band_chunks[j].store(c + 1, std::memory_order_release);
     b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
+  }
+  if (part < b.bands && b.chunks > 1) {
+    // This band's last chunk may be cut now, by the next thread that claims a last-chunk part.
+    const int at = b.first_parts_done.fetch_add(1, std::memory_order_acq_rel);
+    b.ready_bands[at].store(j + 1, std::memory_order_release);
   }
 }
 
@@ -346,8 +357,11 @@ void reset_counters(Batch& b) {
   if (b.band_cap < b.bands) {
     b.band_cap = b.bands;
     b.band_chunks = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
+    b.ready_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
   }
   for (int j = 0; j < b.bands; ++j) b.band_chunks[j].store(0, std::memory_order_relaxed);
+  for (int j = 0; j < b.bands; ++j) b.ready_bands[j].store(0, std::memory_order_relaxed);
+  b.first_parts_done.store(0, std::memory_order_relaxed);
   if (b.chunk_cap < b.chunks) {
     b.chunk_cap = b.chunks;
     b.chunk_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.chunk_cap));
