@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/os_info.h"
+#include "workpiece/fill_cells.h"
 
 WorkGrid g_work_grid;
 MemoryRefusal g_memory_refusal;
@@ -282,7 +283,7 @@ void work_merge_free() {
 int work_clear_line_numbers() {
   WorkGrid& g = g_work_grid;
   if (!g.keep_line_numbers || !g.line) return 0;
-  std::memset(g.line, 0, static_cast<std::size_t>(g.cells) * sizeof(std::int32_t));
+  fill_cells(g.line, static_cast<std::size_t>(g.cells), 0);
   return 1;
 }
 
@@ -301,8 +302,8 @@ bool work_grid_finite() {
 
 void work_clear_attributes() {
   WorkGrid& g = g_work_grid;
-  if (g.attr_a) std::memset(g.attr_a, 0, static_cast<std::size_t>(g.cells));
-  if (g.keep_backup && g.attr_b) std::memset(g.attr_b, 0, static_cast<std::size_t>(g.cells));
+  if (g.attr_a) fill_cells(g.attr_a, static_cast<std::size_t>(g.cells), 0);
+  if (g.keep_backup && g.attr_b) fill_cells(g.attr_b, static_cast<std::size_t>(g.cells), 0);
 }
 
 void work_grid_reset() {

@@ -8,6 +8,7 @@
 
 #include "common/settings.h"
 #include "workpiece/cut_step.h"
+#include "workpiece/fill_cells.h"
 #include "workpiece/grid_projection.h"
 #include "workpiece/work_grid.h"
 
@@ -80,7 +81,7 @@ void work_after_load() {
   if (!g.z) return;
   if (g.work_state == 0) {
     const float top = static_cast<float>(g.work_max[2]);
-    std::fill(g.z, g.z + g.cells, top);
+    fill_cells(g.z, static_cast<std::size_t>(g.cells), top);
     g.base_z = g.work_min[2];
     g.work_state = g.share_mode ? 2 : 1;
   }
@@ -114,8 +115,8 @@ void work_undo_save() {
   h.ny = g.ny;
   h.pitch = g.pitch;
   const std::size_t n = static_cast<std::size_t>(g.cells);
-  std::memcpy(g.other_attr(), g.attr, n);
-  std::memcpy(g.other_z(), g.z, n * sizeof(float));
+  copy_cells(g.other_attr(), g.attr, n);
+  copy_cells(g.other_z(), g.z, n);
 }
 
 void work_undo_swap() {
