@@ -19,8 +19,8 @@
 // so that a run that ends after a step the batch has cut past can be put back exactly.
 //
 // Where the caller reads nothing of the grid until the motion's steps are all taken, the steps fall into
-// chunks; every band counts the chunks it has cut, and the caller takes the results of a chunk as soon as
-// every band has cut it, while the threads cut the later chunks.
+// chunks; every chunk counts the bands that have cut it, and the caller takes the results of a chunk as soon
+// as every band has cut it, while the threads cut the later chunks.
 
 using cut_detail::BandState;
 using cut_detail::BandTally;
@@ -98,7 +98,6 @@ struct Batch {
   bool running = false;                             // the band job may still be running
   int ready = 0;                                    // steps whose merged results are ready
   std::unique_ptr<std::atomic<int>[]> chunk_bands;  // per chunk: the bands that have cut it
-  std::unique_ptr<std::atomic<int>[]> band_chunks;  // per band: the chunks it has cut
   // The bands whose first part is done, in the order they were done (band + 1; 0 while the place is empty).
   std::unique_ptr<std::atomic<int>[]> ready_bands;
   std::atomic<int> first_parts_done{0};
@@ -342,7 +341,6 @@ void band_part(int part, void* user) {
   }
   for (int c = first_chunk; c <= last_chunk; ++c) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
-    b.band_chunks[j].store(c + 1, std::memory_order_release);
     b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
   }
   if (part < b.bands && b.chunks > 1) {
@@ -356,10 +354,8 @@ void band_part(int part, void* user) {
 void reset_counters(Batch& b) {
   if (b.band_cap < b.bands) {
     b.band_cap = b.bands;
-    b.band_chunks = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
     b.ready_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
   }
-  for (int j = 0; j < b.bands; ++j) b.band_chunks[j].store(0, std::memory_order_relaxed);
   for (int j = 0; j < b.bands; ++j) b.ready_bands[j].store(0, std::memory_order_relaxed);
   b.first_parts_done.store(0, std::memory_order_relaxed);
   if (b.chunk_cap < b.chunks) {

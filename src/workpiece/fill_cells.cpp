@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,7 +31,8 @@ void in_shares(std::size_t n, std::size_t cell_bytes, const Job& job) {
     const std::size_t from = share(k), to = share(k + 1);
     try {
       helpers.emplace_back([&job, from, to] { job(from, to); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // No thread to be had (resources or memory): the rest is done here.
       break;
     }
   }
