@@ -22,7 +22,10 @@ bool file_write_all(std::FILE* f, const void* data, std::size_t size) {
   return true;
 }
 
-int file_create_temp_beside(const std::string& path, std::string* temp_name) {
+namespace {
+
+// The temporary file's descriptor, or -1 with errno set.
+int create_temp_beside(const std::string& path, std::string* temp_name) {
   const auto slash = path.rfind('/');
   const std::string tmpl =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".morvex-XXXXXX";
@@ -44,8 +47,10 @@ int file_create_temp_beside(const std::string& path, std::string* temp_name) {
   return fd;
 }
 
+}  // namespace
+
 std::FILE* file_open_temp_beside(const std::string& path, std::string* temp_name) {
-  const int fd = file_create_temp_beside(path, temp_name);
+  const int fd = create_temp_beside(path, temp_name);
   if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {

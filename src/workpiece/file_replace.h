@@ -9,11 +9,9 @@
 // the target's folder, which is renamed over the target only when everything was written. The target's
 // permissions are kept when it exists.
 
-// Creates a unique temporary file in the folder of path with the permissions path has (or the default ones
-// of a new file); returns its descriptor and name, or -1 with errno set.
-int file_create_temp_beside(const std::string& path, std::string* temp_name);
-
-// The same as an open stream; null with errno set (and nothing left behind) when it cannot be made.
+// Creates and opens a unique temporary file in the folder of path with the permissions path has (or the
+// default ones of a new file) and gives its name; null with errno set (and nothing left behind) when it
+// cannot be made.
 std::FILE* file_open_temp_beside(const std::string& path, std::string* temp_name);
 
 // Ends a save into the temporary file f (named temp) with result, write's result so far: when it is 1, f is
