@@ -24,29 +24,20 @@ wait_ready() {
         [ "$(readlink "$fd" 2> /dev/null)" = "$file" ] && return 0
       done
     fi
-    # Not a wait for the outcome: the loop ends on the state above; this pause only keeps the look from
-    # taking a processor from the program that is starting.
+    # The program gives no sign when its handlers are in place, and the kernel tells of a process's signal
+    # dispositions and open files only on request, in /proc: so the state is looked at until it holds. The
+    # pause decides nothing (the loop ends on the state, and the bound is the number of looks); it only
+    # keeps the look from taking a processor from the program that is starting.
     sleep 0.01
   done
   return 1
 }
 
-# Waits until child $1 ends and leaves its exit status in rc; kills it and fails with message $2 when it
-# is still running after 10 s (a bound, not a wait for the outcome: the wait returns as the child ends).
-end_within() {
-  local pid=$1 dog done st
-  sleep 10 &
-  dog=$!
-  wait -n -p done "$pid" "$dog"
-  st=$?
-  if [ "$done" != "$pid" ]; then
-    kill -KILL "$pid"
-    wait "$pid"
-    fail "$2"
-  fi
-  kill "$dog" 2> /dev/null
-  wait "$dog" 2> /dev/null
-  rc=$st
+# Waits until child $1 ends and leaves its exit status in rc. A child that never ends is ended by the
+# test harness's time limit.
+end_of() {
+  wait "$1"
+  rc=$?
 }
 
 ini="$(dirname "$morvex")/morvex.ini"
@@ -78,7 +69,7 @@ pid=$!
 wait_ready $pid || { cat out.txt; fail "interactive start ended by itself or never set up its signals"; }
 kill -0 $pid 2> /dev/null || fail "interactive start ended by itself"
 kill -TERM $pid
-end_within $pid "SIGTERM did not end the program"
+end_of $pid
 [ $rc -eq 0 ] || { cat out.txt; fail "SIGTERM exit status $rc"; }
 for kv in DISPLAY=1 SHOW=1 X=50 Y=40 WIDE=700 HEIGHT=500; do
   grep -qx "$kv" own.ini || { cat own.ini; fail "placement not kept: $kv"; }
@@ -96,7 +87,7 @@ for sig in INT TERM; do
   wait_ready $pid "$work/long.nc" || { cat out.txt; fail "the long run ended by itself before SIG$sig"; }
   kill -0 $pid 2> /dev/null || fail "the long run ended by itself before SIG$sig"
   kill -$sig $pid
-  end_within $pid "SIG$sig did not end the run"
+  end_of $pid
   [ $rc -eq 255 ] || { cat out.txt; fail "SIG$sig during a /X6 run: exit status $rc, not 255"; }
 done
 echo "ok"
