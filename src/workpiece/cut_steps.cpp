@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -40,6 +42,31 @@ constexpr int kStepsPerPlanPart = 16;
 // later chunks are cut.
 constexpr int kChunkSteps = 8;
 constexpr int kMaxChunks = 8;
+// Row counts of a step whose row costs are kept (a tool, its holder box).
+constexpr int kCostTables = 4;
+// How far the row costs move towards what the bands' times showed, after every band job.
+constexpr double kCostLearnRate = 0.5;
+// A band that took this many times its share of the job's time was held up (its thread lost its processor),
+// and the job's times say nothing of its rows.
+constexpr double kCostOutlier = 8.0;
+
+// What a row of a step costs to cut, by its place in the step's rows. The bands are split by these costs.
+// They start from the tool's outline (a step examines about as many cells of a row as the outline is wide
+// there) and learn from the times the bands take: the cells a step lowers cost more than those it only
+// looks at, and they lie mostly on one side of the path (the material not cut yet) and near the middle.
+struct RowCosts {
+  int rows = -1;
+  std::uint64_t used = 0;  // when the table was last used
+  std::vector<double> cost;
+  std::vector<double> sum, count;  // the learning of one job
+};
+
+// Consecutive steps of a batch on the same rows.
+struct StepRun {
+  int y0 = 0, rows = 0;
+  double steps = 0.0;
+  RowCosts* costs = nullptr;
+};
 
 struct StepPlan {
   int active = 0;  // the step reaches the grid
@@ -104,11 +131,15 @@ struct Batch {
   int chunk_cap = 0, band_cap = 0;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
-  std::vector<double> band_weight;  // the work of each band by the row weights
+  std::vector<double> band_weight;  // the work of each band by the row costs
   std::vector<int> order;           // the bands in the order the threads claim them
   std::vector<double> row_weight;   // per row of the rectangle: the work the steps give it
-  std::vector<double> outline;      // the weight of each row of a step
-  std::atomic<int> outside{0};      // a paint bit fell into another band's rows
+  std::vector<StepRun> runs;
+  std::array<RowCosts, kCostTables> costs;
+  std::uint64_t cost_clock = 0;
+  std::vector<double> band_seconds;  // per band: the time its parts took (written by the thread of each part)
+  std::vector<double> row_ratio;     // per row of the rectangle: its band's time against its share
+  std::atomic<int> outside{0};       // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
@@ -327,6 +358,7 @@ void wait_at_least(const std::atomic<int>& v, int goal) {
 // part is done, so that a thread waits only while fewer than m + 1 first parts are done (and never for one
 // band whose first part is slow while others are ready).
 void band_part(int part, void* user) {
+  const auto start = std::chrono::steady_clock::now();
   Batch& b = *static_cast<Batch*>(user);
   const int last = b.chunks - 1;
   int j, first_chunk = 0, last_chunk = std::max(last - 1, 0);
@@ -343,6 +375,10 @@ void band_part(int part, void* user) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
     b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
   }
+  // Added before the band's last chunk is handed on: its part adds its own time after this one, and the
+  // caller reads the sum once the job is over.
+  b.band_seconds[static_cast<std::size_t>(j)] +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (part < b.bands && b.chunks > 1) {
     // This band's last chunk may be cut now, by the next thread that claims a last-chunk part.
     const int at = b.first_parts_done.fetch_add(1, std::memory_order_acq_rel);
@@ -365,61 +401,67 @@ void reset_counters(Batch& b) {
   for (int c = 0; c < b.chunks; ++c) b.chunk_bands[c].store(0, std::memory_order_relaxed);
 }
 
-// Splits the rectangle's rows into bands for `threads` threads and orders them heaviest first: a step
-// examines about as many cells of a row as the tool's outline is wide there, so that the middle rows of the
-// steps weigh most, and a middle row can weigh as much as several rows at the edges. Bands take about a
-// third of a thread's share each (at least one row; at most max_bands bands); the threads claim them in
-// the order of their weight, so that the heavy bands start first and the light ones fill the gaps at the
-// end.
+// The row costs of steps of `rows` rows: a table kept from earlier batches, or a new one from the outline.
+RowCosts& row_costs(Batch& b, int rows) {
+  RowCosts* oldest = &b.costs[0];
+  for (RowCosts& c : b.costs) {
+    if (c.rows == rows) {
+      c.used = ++b.cost_clock;
+      return c;
+    }
+    if (c.used < oldest->used) oldest = &c;
+  }
+  RowCosts& c = *oldest;
+  c.rows = rows;
+  c.used = ++b.cost_clock;
+  c.cost.resize(static_cast<std::size_t>(rows));
+  const double half = 0.5 * rows, mid = 0.5 * (rows - 1);
+  for (int i = 0; i < rows; ++i) {
+    const double d = i - mid;
+    c.cost[static_cast<std::size_t>(i)] = 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
+  }
+  return c;
+}
+
+// Splits the rectangle's rows into bands for `threads` threads and orders them heaviest first, by the row
+// costs of the steps. The bands shrink as the rows are handed out: each takes half a thread's share of what
+// is left (at least an eighth of a thread's share of the whole, one row, and at most max_bands bands), so
+// that the heavy bands start first and the small ones at the end even out the threads' times.
 void split_balanced(Batch& b, int threads, int max_bands) {
   const int rows = b.y1 - b.y0 + 1;
   std::vector<double>& w = b.row_weight;
   w.assign(static_cast<std::size_t>(rows), 0.0);
-  std::vector<double>& outline = b.outline;
-  int outline_rows = -1;
   // Consecutive steps on the same rows (a move along X) are added at once.
-  int run_y0 = 0, run_rows = 0;
-  double run_steps = 0.0;
-  auto add_run = [&]() {
-    if (run_steps == 0.0) return;
-    const int n = run_rows;
-    if (n != outline_rows) {
-      // The steps of a motion mostly span the same number of rows: their outline is worked out once.
-      outline.resize(static_cast<std::size_t>(n));
-      const double half = 0.5 * n, mid = 0.5 * (n - 1);
-      for (int i = 0; i < n; ++i) {
-        const double d = i - mid;
-        outline[static_cast<std::size_t>(i)] = 1.0 + std::sqrt(std::max(half * half - d * d, 0.0));
-      }
-      outline_rows = n;
-    }
-    double* row = w.data() + (run_y0 - b.y0);
-    for (int i = 0; i < n; ++i) row[i] += run_steps * outline[static_cast<std::size_t>(i)];
-  };
+  b.runs.clear();
   for (int k = 0; k < b.count; ++k) {
     const StepPlan& p = b.plan[static_cast<std::size_t>(k)];
     if (!p.active || p.y0 > p.y1) continue;
     const int n = p.y1 - p.y0 + 1;
-    if (p.y0 == run_y0 && n == run_rows) {
-      run_steps += 1.0;
+    if (!b.runs.empty() && b.runs.back().y0 == p.y0 && b.runs.back().rows == n) {
+      b.runs.back().steps += 1.0;
       continue;
     }
-    add_run();
-    run_y0 = p.y0;
-    run_rows = n;
-    run_steps = 1.0;
+    b.runs.push_back({p.y0, n, 1.0, nullptr});
   }
-  add_run();
+  for (StepRun& r : b.runs) {
+    r.costs = &row_costs(b, r.rows);
+    const double* cost = r.costs->cost.data();
+    double* row = w.data() + (r.y0 - b.y0);
+    for (int i = 0; i < r.rows; ++i) row[i] += r.steps * cost[i];
+  }
   double total = 0.0;
   for (double v : w) total += v;
   max_bands = std::max(1, std::min(max_bands, rows));
-  const double goal = std::max(total / (3.0 * std::max(threads, 1)), total / max_bands);
+  const double share = total / std::max(threads, 1);
+  const double least = std::max(share / 8.0, total / max_bands);
+  double left = total;
   b.band_first.clear();
   b.band_last.clear();
   b.band_weight.clear();
   int at = 0;
   while (at < rows) {
     const bool last_band = static_cast<int>(b.band_first.size()) == max_bands - 1;
+    const double goal = std::max(0.5 * left / std::max(threads, 1), least);
     b.band_first.push_back(b.y0 + at);
     double sum = w[static_cast<std::size_t>(at)];
     while (at + 1 < rows && (last_band || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
@@ -428,6 +470,7 @@ void split_balanced(Batch& b, int threads, int max_bands) {
     }
     b.band_last.push_back(b.y0 + at);
     b.band_weight.push_back(sum);
+    left -= sum;
     ++at;
   }
   b.bands = static_cast<int>(b.band_first.size());
@@ -436,6 +479,64 @@ void split_balanced(Batch& b, int threads, int max_bands) {
   std::stable_sort(b.order.begin(), b.order.end(), [&](int x, int y) {
     return b.band_weight[static_cast<std::size_t>(x)] > b.band_weight[static_cast<std::size_t>(y)];
   });
+  b.band_seconds.assign(static_cast<std::size_t>(b.bands), 0.0);
+}
+
+// Moves the row costs of the batch's steps towards what the bands' times showed: every row of a band took
+// the band's time against its share of the job (the band's weight) times its cost. A job in which a band was
+// held up teaches nothing.
+void learn_costs(Batch& b) {
+  double seconds = 0.0, weight = 0.0;
+  for (int j = 0; j < b.bands; ++j) {
+    seconds += b.band_seconds[static_cast<std::size_t>(j)];
+    weight += b.band_weight[static_cast<std::size_t>(j)];
+  }
+  if (!(seconds > 0.0) || !(weight > 0.0)) return;
+  const double per_weight = seconds / weight;
+  b.row_ratio.assign(static_cast<std::size_t>(b.y1 - b.y0 + 1), 1.0);
+  for (int j = 0; j < b.bands; ++j) {
+    const double expected = b.band_weight[static_cast<std::size_t>(j)] * per_weight;
+    if (!(expected > 0.0)) continue;
+    const double ratio = b.band_seconds[static_cast<std::size_t>(j)] / expected;
+    if (ratio > kCostOutlier) return;
+    const double r = std::max(ratio, 1.0 / kCostOutlier);
+    for (int iy = b.band_first[static_cast<std::size_t>(j)]; iy <= b.band_last[static_cast<std::size_t>(j)];
+         ++iy)
+      b.row_ratio[static_cast<std::size_t>(iy - b.y0)] = r;
+  }
+  for (StepRun& r : b.runs) {
+    RowCosts& c = *r.costs;
+    // A batch of steps of more row counts than there are tables has given some of them to other counts.
+    if (c.rows != r.rows) continue;
+    if (c.sum.size() != c.cost.size()) {
+      c.sum.assign(c.cost.size(), 0.0);
+      c.count.assign(c.cost.size(), 0.0);
+    }
+    const double* ratio = b.row_ratio.data() + (r.y0 - b.y0);
+    for (int i = 0; i < r.rows; ++i) {
+      c.sum[static_cast<std::size_t>(i)] += r.steps * ratio[i];
+      c.count[static_cast<std::size_t>(i)] += r.steps;
+    }
+  }
+  // Each table keeps its sum (only the costs against each other count), and no row falls to nothing.
+  for (StepRun& r : b.runs) {
+    RowCosts& c = *r.costs;
+    if (c.rows != r.rows) continue;
+    double before = 0.0, after = 0.0, most = 0.0;
+    for (std::size_t i = 0; i < c.cost.size(); ++i) {
+      before += c.cost[i];
+      if (c.count[i] > 0.0) {
+        c.cost[i] *= 1.0 - kCostLearnRate + kCostLearnRate * c.sum[i] / c.count[i];
+        c.sum[i] = 0.0;
+        c.count[i] = 0.0;
+      }
+      after += c.cost[i];
+      most = std::max(most, c.cost[i]);
+    }
+    if (!(after > 0.0)) continue;
+    const double scale = before / after;
+    for (double& v : c.cost) v = std::max(v * scale, 1e-3 * most * scale);
+  }
 }
 
 // Cuts steps 0 .. last again on the calling thread as one band, from the grid as the copy holds it (the band
@@ -453,6 +554,7 @@ void end_job(Batch& b) {
   if (!b.running) return;
   cut_detail::finish_parts();
   b.running = false;
+  learn_costs(b);
 }
 
 // Ends the band job and merges the steps not merged yet. A paint bit that crossed into another band has the
