@@ -474,11 +474,16 @@ void split_balanced(Batch& b, int threads, int max_bands) {
     ++at;
   }
   b.bands = static_cast<int>(b.band_first.size());
+  // The bands come out nearly in that order already: an insertion sort (stable) puts them right.
   b.order.resize(static_cast<std::size_t>(b.bands));
-  for (int j = 0; j < b.bands; ++j) b.order[static_cast<std::size_t>(j)] = j;
-  std::stable_sort(b.order.begin(), b.order.end(), [&](int x, int y) {
-    return b.band_weight[static_cast<std::size_t>(x)] > b.band_weight[static_cast<std::size_t>(y)];
-  });
+  for (int j = 0; j < b.bands; ++j) {
+    const double wj = b.band_weight[static_cast<std::size_t>(j)];
+    int i = j;
+    for (; i > 0 && b.band_weight[static_cast<std::size_t>(b.order[static_cast<std::size_t>(i - 1)])] < wj;
+         --i)
+      b.order[static_cast<std::size_t>(i)] = b.order[static_cast<std::size_t>(i - 1)];
+    b.order[static_cast<std::size_t>(i)] = j;
+  }
   b.band_seconds.assign(static_cast<std::size_t>(b.bands), 0.0);
 }
 
