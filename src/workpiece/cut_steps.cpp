@@ -59,6 +59,7 @@ struct RowCosts {
   std::uint64_t used = 0;  // when the table was last used
   std::vector<double> cost;
   std::vector<double> sum, count;  // the learning of one job
+  bool learning = false;           // sum and count hold what the job showed
 };
 
 // Consecutive steps of a batch on the same rows.
@@ -137,9 +138,11 @@ struct Batch {
   std::vector<StepRun> runs;
   std::array<RowCosts, kCostTables> costs;
   std::uint64_t cost_clock = 0;
-  std::vector<double> band_seconds;  // per band: the time its parts took (written by the thread of each part)
-  std::vector<double> row_ratio;     // per row of the rectangle: its band's time against its share
-  std::atomic<int> outside{0};       // a paint bit fell into another band's rows
+  // Per band: the time its parts took to cut (written by the thread of each part; a last-chunk part's wait
+  // for its band is not counted).
+  std::vector<double> band_seconds;
+  std::vector<double> row_ratio;  // per row of the rectangle: its band's time against its share
+  std::atomic<int> outside{0};    // a paint bit fell into another band's rows
   std::vector<float> copy_z;
   std::vector<std::uint8_t> copy_attr;
   std::vector<std::int32_t> copy_line, copy_sx, copy_sy;
@@ -358,7 +361,7 @@ void wait_at_least(const std::atomic<int>& v, int goal) {
 // part is done, so that a thread waits only while fewer than m + 1 first parts are done (and never for one
 // band whose first part is slow while others are ready).
 void band_part(int part, void* user) {
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   Batch& b = *static_cast<Batch*>(user);
   const int last = b.chunks - 1;
   int j, first_chunk = 0, last_chunk = std::max(last - 1, 0);
@@ -368,6 +371,7 @@ void band_part(int part, void* user) {
   } else {
     std::atomic<int>& ready = b.ready_bands[part - b.bands];
     wait_at_least(ready, 1);
+    start = std::chrono::steady_clock::now();
     j = ready.load(std::memory_order_acquire) - 1;
     first_chunk = last_chunk = last;
   }
@@ -517,17 +521,19 @@ void learn_costs(Batch& b) {
       c.sum.assign(c.cost.size(), 0.0);
       c.count.assign(c.cost.size(), 0.0);
     }
+    c.learning = true;
     const double* ratio = b.row_ratio.data() + (r.y0 - b.y0);
     for (int i = 0; i < r.rows; ++i) {
       c.sum[static_cast<std::size_t>(i)] += r.steps * ratio[i];
       c.count[static_cast<std::size_t>(i)] += r.steps;
     }
   }
-  // Each table keeps its sum (only the costs against each other count), and no row falls to nothing.
-  for (StepRun& r : b.runs) {
-    RowCosts& c = *r.costs;
-    if (c.rows != r.rows) continue;
-    double before = 0.0, after = 0.0, most = 0.0;
+  // No row falls below a thousandth of the dearest, and each table keeps its sum (only the costs against
+  // each other count).
+  for (RowCosts& c : b.costs) {
+    if (!c.learning) continue;
+    c.learning = false;
+    double before = 0.0, most = 0.0;
     for (std::size_t i = 0; i < c.cost.size(); ++i) {
       before += c.cost[i];
       if (c.count[i] > 0.0) {
@@ -535,12 +541,16 @@ void learn_costs(Batch& b) {
         c.sum[i] = 0.0;
         c.count[i] = 0.0;
       }
-      after += c.cost[i];
       most = std::max(most, c.cost[i]);
+    }
+    double after = 0.0;
+    for (double& v : c.cost) {
+      v = std::max(v, 1e-3 * most);
+      after += v;
     }
     if (!(after > 0.0)) continue;
     const double scale = before / after;
-    for (double& v : c.cost) v = std::max(v * scale, 1e-3 * most * scale);
+    for (double& v : c.cost) v *= scale;
   }
 }
 
