@@ -9,28 +9,25 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 # Waits until process $1 has its INT, TERM and HUP handlers in place and, when $2 is given, holds that file
-# open; fails when the process ends first or nothing happens within about a minute. The state is looked at
-# again and again until it holds: the pause between looks only spares the processor, the outcome does not
-# depend on its length.
+# open; fails when the process ends first. The program gives no sign of either, and the kernel shows a
+# process's signal dispositions and open files only when asked, in /proc: so they are read again until they
+# hold (each look starts a process, which paces the loop). A program that never gets there is ended by the
+# test harness's time limit.
 wait_ready() {
-  local pid=$1 file=${2:-} mask
+  local pid=$1 file=${2:-} state mask
   [ -n "$file" ] && file=$(readlink -f "$file")
-  for _ in $(seq 6000); do
-    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2> /dev/null) || return 1
-    [ -n "$mask" ] || return 1
+  while :; do
+    read -r state mask < <(awk '/^State:/ { s = $2 } /^SigCgt:/ { m = $2 } END { print s, m }' \
+      "/proc/$pid/status" 2> /dev/null)
+    # Gone, or ended and not yet waited for.
+    { [ -n "${mask:-}" ] && [ "$state" != Z ]; } || return 1
     if [ $((0x$mask & 0x4003)) -eq $((0x4003)) ]; then
       [ -z "$file" ] && return 0
       for fd in /proc/"$pid"/fd/*; do
         [ "$(readlink "$fd" 2> /dev/null)" = "$file" ] && return 0
       done
     fi
-    # The program gives no sign when its handlers are in place, and the kernel tells of a process's signal
-    # dispositions and open files only on request, in /proc: so the state is looked at until it holds. The
-    # pause decides nothing (the loop ends on the state, and the bound is the number of looks); it only
-    # keeps the look from taking a processor from the program that is starting.
-    sleep 0.01
   done
-  return 1
 }
 
 # Waits until child $1 ends and leaves its exit status in rc. A child that never ends is ended by the
