@@ -419,6 +419,8 @@ RowCosts& row_costs(Batch& b, int rows) {
   c.rows = rows;
   c.used = ++b.cost_clock;
   c.cost.resize(static_cast<std::size_t>(rows));
+  c.sum.assign(static_cast<std::size_t>(rows), 0.0);
+  c.count.assign(static_cast<std::size_t>(rows), 0.0);
   const double half = 0.5 * rows, mid = 0.5 * (rows - 1);
   for (int i = 0; i < rows; ++i) {
     const double d = i - mid;
@@ -456,7 +458,8 @@ void split_balanced(Batch& b, int threads, int max_bands) {
   double total = 0.0;
   for (double v : w) total += v;
   max_bands = std::max(1, std::min(max_bands, rows));
-  const double share = total / std::max(threads, 1);
+  threads = std::max(threads, 1);
+  const double share = total / threads;
   const double least = std::max(share / 8.0, total / max_bands);
   double left = total;
   b.band_first.clear();
@@ -465,7 +468,7 @@ void split_balanced(Batch& b, int threads, int max_bands) {
   int at = 0;
   while (at < rows) {
     const bool last_band = static_cast<int>(b.band_first.size()) == max_bands - 1;
-    const double goal = std::max(0.5 * left / std::max(threads, 1), least);
+    const double goal = std::max(0.5 * left / threads, least);
     b.band_first.push_back(b.y0 + at);
     double sum = w[static_cast<std::size_t>(at)];
     while (at + 1 < rows && (last_band || sum + 0.5 * w[static_cast<std::size_t>(at + 1)] < goal)) {
@@ -517,10 +520,6 @@ void learn_costs(Batch& b) {
     RowCosts& c = *r.costs;
     // A batch of steps of more row counts than there are tables has given some of them to other counts.
     if (c.rows != r.rows) continue;
-    if (c.sum.size() != c.cost.size()) {
-      c.sum.assign(c.cost.size(), 0.0);
-      c.count.assign(c.cost.size(), 0.0);
-    }
     c.learning = true;
     const double* ratio = b.row_ratio.data() + (r.y0 - b.y0);
     for (int i = 0; i < r.rows; ++i) {
