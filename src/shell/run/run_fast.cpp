@@ -13,6 +13,7 @@
 #include "shell/run/run_controller.h"
 #include "shell/run/run_stepping.h"
 #include "workpiece/cut_move.h"
+#include "workpiece/cut_reach.h"
 #include "workpiece/cut_step.h"
 #include "workpiece/work_grid.h"
 #include "workpiece/work_setup.h"
@@ -156,17 +157,37 @@ int run_fast_cut_motion() {
   g_stand.valid = false;
   const double pitch = g_pitch_settings.move_pitch;
   if (!(pitch > 0)) return 0;
-  const double steps = pure_axis ? 1.0 : std::clamp(std::floor(length / pitch + 0.99), 1.0, kMaxSteps);
+  double steps = pure_axis ? 1.0 : std::max(std::floor(length / pitch + 0.99), 1.0);
+  // A line passes over the steps that cannot examine a cell, and a line longer than the step ceiling keeps
+  // the move pitch where it can reach the grid, as in the normal run.
+  LongLine plan;
+  const bool long_line = !arc && steps > kMaxSteps;
+  if (!long_line) steps = std::min(steps, kMaxSteps);
+  double first = 1.0, last = steps;
+  if (!arc) {
+    static CutReach reach;
+    reach.begin_motion();
+    double inc[3];
+    for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
+    reach.line_steps(from, inc, steps, first, last);
+  }
+  if (long_line) {
+    plan = run_plan_long_line(length, pitch, first, last, steps);
+    steps = plan.steps();
+    first = 1.0;
+    last = steps;
+  }
   const int n = static_cast<int>(steps);
+  const double step_length = long_line ? plan.uniform_length(length) : length / n;
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
   const double* centre = m.move_center;
   double u[3], v[3];
   run_arc_frame(f, centre, nc.plane, u, v);
-  double prev[3];
-  std::copy(from, from + 3, prev);
-  for (int i = 1; i <= n; ++i) {
-    double p[3];
-    if (i == n) {
+  // The control point at the end of step i (the start at 0, exactly TO at n).
+  auto step_point = [&](int i, double p[3]) {
+    if (i == 0) {
+      std::copy(from, from + 3, p);
+    } else if (i == n) {
       std::copy(to, to + 3, p);
     } else if (arc) {
       const double angle = sweep * i / n;
@@ -174,9 +195,31 @@ int run_fast_cut_motion() {
       const double c = std::cos(angle), s = std::sin(angle);
       for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
       p[tool_axis] = from[tool_axis] + m.arc.tool_travel * i / n;
+    } else if (long_line) {
+      const double t = plan.at(i);
+      for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * t;
     } else {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * i / n;
     }
+  };
+  // From step i on, the next step to cut: a step that examines no cell, followed by another such step, has
+  // no effect that the later one does not repeat and is passed over. The first and the last step are cut.
+  auto next_cut = [&](int i) {
+    if (i > 1 && i < n) {
+      if (i + 1 < first) {
+        i = static_cast<int>(std::min(first - 1.0, steps));
+      } else if (i > last) {
+        i = n;
+      }
+    }
+    return i;
+  };
+  double prev[3];
+  std::copy(from, from + 3, prev);
+  for (int i = 1, done = 0; i <= n; done = i, i = next_cut(i + 1)) {
+    if (i != done + 1) step_point(i - 1, prev);
+    double p[3];
+    step_point(i, p);
     std::copy(p, p + 3, nc.control_point);
     std::copy(prev, prev + 3, cm.prev_point);
     std::copy(p, p + 3, cm.control_point);
@@ -184,7 +227,7 @@ int run_fast_cut_motion() {
              {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - prev[a0], p[a1] - prev[a1],
               p[tool_axis] - prev[tool_axis]});
     ++g_fast_run_counts.steps;
-    if (after_cut(m, kind, length / n, i == n)) return 1;
+    if (after_cut(m, kind, step_length, i == n)) return 1;
     std::copy(p, p + 3, prev);
   }
   r.last_step_interference = 0;

@@ -32,43 +32,6 @@ constexpr int kBatchSteps = 2048;
 // Motions with more steps than this that may reach the grid get the finer height test of CutReach.
 constexpr double kTileTestSteps = 1'000'000.0;
 
-// The steps of a line too long for the step ceiling, by the fraction of the line at their ends: towards the
-// part that may reach the grid (fractions ta to tb) the steps halve down to the move pitch, over it they are
-// of the move pitch (at most the ceiling), and beyond it they double again up to TO. So the line is cut at
-// the move pitch where it can cut, and no long step starts or ends near the grid.
-struct LongLine {
-  double ta = 0, tb = 1;
-  int pre = 0;         // steps up to ta, the last ending there
-  double uniform = 1;  // steps from ta to tb
-  int post = 0;        // doubling steps after tb, before the last one
-  double unit = 0;     // the move pitch as a fraction of the line
-
-  double steps() const { return pre + uniform + post + (tb < 1 ? 1 : 0); }
-  double uniform_length(double length) const { return (tb - ta) * length / uniform; }
-  double at(int i) const {
-    if (i <= pre) return i == pre ? ta : ta - ta * std::ldexp(1.0, -i);
-    if (i <= pre + uniform) return ta + (tb - ta) * (i - pre) / uniform;
-    return tb + unit * (std::ldexp(1.0, i - pre - static_cast<int>(uniform)) - 1);
-  }
-};
-
-// Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
-LongLine plan_long_line(double length, double pitch, double first, double last, double steps) {
-  LongLine p;
-  p.unit = pitch / length;
-  if (first > last) {
-    // Nothing can reach the grid: the whole line is one step.
-    p.uniform = 1;
-    return p;
-  }
-  p.ta = (first - 1) / steps;
-  p.tb = std::min(last / steps, 1.0);
-  if (p.ta > 0) p.pre = 1 + static_cast<int>(std::max(0.0, std::ceil(std::log2(p.ta / p.unit))));
-  p.uniform = std::clamp(std::ceil((p.tb - p.ta) / p.unit), 1.0, kMaxStepsPerMotion);
-  if (p.tb < 1) p.post = static_cast<int>(std::max(0.0, std::ceil(std::log2((1 - p.tb) / p.unit + 1)) - 1));
-  return p;
-}
-
 // The cut state and the loop to start after a step or move that cut nothing: at feed the air-cut state, a
 // rapid the quiet one; the air-cut loop starts when the tool was cutting.
 struct AirStep {
@@ -291,6 +254,22 @@ int run_end_code(const RunEndFacts& f) {
   return kEndTooFast;
 }
 
+LongLine run_plan_long_line(double length, double pitch, double first, double last, double steps) {
+  LongLine p;
+  p.unit = pitch / length;
+  if (first > last) {
+    // Nothing can reach the grid: the whole line is one step.
+    p.uniform = 1;
+    return p;
+  }
+  p.ta = (first - 1) / steps;
+  p.tb = std::min(last / steps, 1.0);
+  if (p.ta > 0) p.pre = 1 + static_cast<int>(std::max(0.0, std::ceil(std::log2(p.ta / p.unit))));
+  p.uniform = std::clamp(std::ceil((p.tb - p.ta) / p.unit), 1.0, kMaxStepsPerMotion);
+  if (p.tb < 1) p.post = static_cast<int>(std::max(0.0, std::ceil(std::log2((1 - p.tb) / p.unit + 1)) - 1));
+  return p;
+}
+
 int run_cut_motion() {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
@@ -360,7 +339,7 @@ int run_cut_motion() {
   }
   LongLine plan;
   if (long_line) {
-    plan = plan_long_line(length, pitch, first, last, steps);
+    plan = run_plan_long_line(length, pitch, first, last, steps);
     steps = plan.steps();
     first = 1;
     last = steps;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "common/tool_tables.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_reports.h"
@@ -44,6 +46,29 @@ bool run_motion_in_air(const MotionFrame& f);
 // ahead of it counter-clockwise seen from the plane's normal (the normal points along the tool axis, against
 // it for a negative plane). Both stay zero for a motion that is no arc.
 void run_arc_frame(const MotionFrame& f, const double centre[3], int plane, double u[3], double v[3]);
+
+// The steps of a line too long for the step ceiling, by the fraction of the line at their ends: towards the
+// part that may reach the grid (fractions ta to tb) the steps halve down to the move pitch, over it they are
+// of the move pitch (at most the ceiling), and beyond it they double again up to TO. So the line is cut at
+// the move pitch where it can cut, and no long step starts or ends near the grid.
+struct LongLine {
+  double ta = 0, tb = 1;
+  int pre = 0;         // steps up to ta, the last ending there
+  double uniform = 1;  // steps from ta to tb
+  int post = 0;        // doubling steps after tb, before the last one
+  double unit = 0;     // the move pitch as a fraction of the line
+
+  double steps() const { return pre + uniform + post + (tb < 1 ? 1 : 0); }
+  double uniform_length(double length) const { return (tb - ta) * length / uniform; }
+  double at(int i) const {
+    if (i <= pre) return i == pre ? ta : ta - ta * std::ldexp(1.0, -i);
+    if (i <= pre + uniform) return ta + (tb - ta) * (i - pre) / uniform;
+    return tb + unit * (std::ldexp(1.0, i - pre - static_cast<int>(uniform)) - 1);
+  }
+};
+
+// Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
+LongLine run_plan_long_line(double length, double pitch, double first, double last, double steps);
 
 // The data of the motion being run that every step's cut shares.
 void run_fill_cut_motion(CutMotion& cm, int tool_axis);

@@ -110,6 +110,38 @@ TEST_F(FastRunTest, DeclinedVerticalArcIsSteppedLikeTheNormalRun) {
   }
 }
 
+TEST_F(FastRunTest, SteppedLineCutsOnlyTheStepsThatCanReachTheBlock) {
+  // A D6 flat on sloped lines from far beside the block to far beyond it, Z -1 to -3 (Z -2 over the
+  // block): 4,000 steps at the move pitch, and 4e9 steps, more than the step ceiling. Only the steps near
+  // the block are cut, at the move pitch, and the block is cut as the normal run cuts it (within the fall
+  // of a step; the path lies off the cell rows, as a cell exactly at the tool's radius is a tie that the two
+  // engines may take apart).
+  struct Case {
+    const char* program;
+    double z_at_20;  // the line's Z at X 20
+  };
+  const Case cases[] = {
+      {"G90G00X-1000.Y10.2Z5.\nG01Z-1.F100\nX1000.Z-3.\nG00Z5.\nM30\n", -1.0 - 2.0 * 1020.0 / 2000.0},
+      {"G90G00X-1000000000.Y10.2Z5.\nG01Z-1.F100\nX1000000000.Z-3.\nG00Z5.\nM30\n", -2.0},
+  };
+  for (const Case& c : cases) {
+    make_block(-10, -10, 50, 30, 0.5);
+    const FastRunCounts n = run(c.program, kCmdRunFastResult);
+    EXPECT_EQ(n.whole_moves, 0) << c.program;
+    EXPECT_LT(n.steps, 500) << c.program;
+    EXPECT_EQ(g_run.end_code, 0) << c.program;
+    for (double x = -10; x <= 50; x += 1.0) EXPECT_LT(height(x, 10), -1.5f) << c.program << " x " << x;
+    EXPECT_NEAR(height(20, 10), c.z_at_20, 0.01) << c.program;
+    const std::vector<float> fast = heights();
+    make_block(-10, -10, 50, 30, 0.5);
+    run(c.program, kCmdRunResult);
+    const std::vector<float> normal = heights();
+    float worst = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::fabs(fast[i] - normal[i]));
+    EXPECT_LT(worst, 1e-3f) << c.program;
+  }
+}
+
 TEST_F(FastRunTest, TheFastRunTakesCommandsContinuationsAndDerivedRadii) {
   EXPECT_EQ(run_mode_of_command(kCmdRunFastSkip), RunMode::skip);
   EXPECT_EQ(run_mode_of_command(kCmdRunFastResult), RunMode::result);
