@@ -143,6 +143,22 @@ void CutReach::line_steps(const double from[3], const double inc[3], double n, d
   last = std::min(n, hi + 2.0);
 }
 
+double CutReach::steps_clear_after(const double p[3], double travel) const {
+  if (!active_ || !(travel > 0.0) || !std::isfinite(travel)) return 0.0;
+  double a[3], size = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    a[k] = p[k] + offset_[k];
+    if (!std::isfinite(a[k])) return 0.0;
+    size += std::abs(a[k]);
+  }
+  // How far p lies beyond one side of the box or above the top, less what rounding of far points may take.
+  double gap = std::max({lo_[0] - a[0], a[0] - hi_[0], lo_[1] - a[1], a[1] - hi_[1], a[2] - top_});
+  gap -= 1e-9 * (size + std::abs(top_ == kInf ? 0.0 : top_)) + 1e-9;
+  if (!(gap > travel)) return 0.0;
+  // Steps 1 .. m after p end within m * travel of it, which is less than the gap: on the same side.
+  return std::ceil(gap / travel) - 1.0;
+}
+
 void CutReach::use_tile_tops() {
   const WorkGrid& g = g_work_grid;
   const int type = g_current_tool.tool.type;

@@ -20,6 +20,11 @@ class CutReach {
   // first .. last (first > last when none), found in closed form from the box and top tests alone.
   void line_steps(const double from[3], const double inc[3], double n, double& first, double& last) const;
 
+  // How many steps after the one that ends at control point p surely examine no cell, when no step moves
+  // the control point by more than `travel` mm: the steps that stay beside the grid's square, or above the
+  // top, on the side where p lies (0 when p is not beside or above them).
+  double steps_clear_after(const double p[3], double travel) const;
+
   // Adds a finer height test for a motion with very many steps: a tip above the highest cell of every tile
   // of cells its square meets cuts nothing either. Costs one pass over the grid.
   void use_tile_tops();

@@ -158,15 +158,15 @@ int run_fast_cut_motion() {
   const double pitch = g_pitch_settings.move_pitch;
   if (!(pitch > 0)) return 0;
   double steps = pure_axis ? 1.0 : std::max(std::floor(length / pitch + 0.99), 1.0);
-  // A line passes over the steps that cannot examine a cell, and a line longer than the step ceiling keeps
-  // the move pitch where it can reach the grid, as in the normal run.
+  // Steps that cannot examine a cell are passed over, and a line longer than the step ceiling keeps the
+  // move pitch where it can reach the grid, as in the normal run.
   LongLine plan;
   const bool long_line = !arc && steps > kMaxSteps;
   if (!long_line) steps = std::min(steps, kMaxSteps);
+  static CutReach reach;
+  reach.begin_motion();
   double first = 1.0, last = steps;
   if (!arc) {
-    static CutReach reach;
-    reach.begin_motion();
     double inc[3];
     for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
     reach.line_steps(from, inc, steps, first, last);
@@ -183,6 +183,7 @@ int run_fast_cut_motion() {
   const double* centre = m.move_center;
   double u[3], v[3];
   run_arc_frame(f, centre, nc.plane, u, v);
+  const double arc_travel = arc ? run_arc_step_travel(m, sweep / n, n, m.arc.tool_travel / n) : 0.0;
   // The control point at the end of step i (the start at 0, exactly TO at n).
   auto step_point = [&](int i, double p[3]) {
     if (i == 0) {
@@ -202,21 +203,10 @@ int run_fast_cut_motion() {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * i / n;
     }
   };
-  // From step i on, the next step to cut: a step that examines no cell, followed by another such step, has
-  // no effect that the later one does not repeat and is passed over. The first and the last step are cut.
-  auto next_cut = [&](int i) {
-    if (i > 1 && i < n) {
-      if (i + 1 < first) {
-        i = static_cast<int>(std::min(first - 1.0, steps));
-      } else if (i > last) {
-        i = n;
-      }
-    }
-    return i;
-  };
+  StepPassOver skip(reach, step_point, n, first, last, arc, arc_travel);
   double prev[3];
   std::copy(from, from + 3, prev);
-  for (int i = 1, done = 0; i <= n; done = i, i = next_cut(i + 1)) {
+  for (int i = 1, done = 0; i <= n; done = i, i = skip.next_cut(i + 1)) {
     if (i != done + 1) step_point(i - 1, prev);
     double p[3];
     step_point(i, p);

@@ -254,6 +254,14 @@ int run_end_code(const RunEndFacts& f) {
   return kEndTooFast;
 }
 
+double run_arc_step_travel(const NcMotion& m, double step_angle, int n, double normal_inc) {
+  const double r0 = m.arc.start_radius, r1 = m.arc.end_radius;
+  // A chord is no longer than its arc; a little more for the rounding of the step points.
+  const double travel = std::abs(step_angle) * std::max(std::abs(r0), std::abs(r1)) + std::abs(r1 - r0) / n +
+                        std::abs(normal_inc);
+  return travel * (1.0 + 1e-9);
+}
+
 LongLine run_plan_long_line(double length, double pitch, double first, double last, double steps) {
   LongLine p;
   p.unit = pitch / length;
@@ -349,6 +357,7 @@ int run_cut_motion() {
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
   const double step_angle = sweep / n;
   const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
+  const double arc_travel = arc ? run_arc_step_travel(m, step_angle, n, normal_inc) : 0.0;
 
   // The engine measures the removed volume only for a tool with a load limit (or an optimising run).
   const int pocket = g_current_tool.pocket;
@@ -390,38 +399,14 @@ int run_cut_motion() {
       for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
     }
   };
-  // Whether step i may examine a cell; the answer for the step after the current one is kept for the next.
-  int known_step = 0;
-  bool known_reach = true;
-  auto may_reach = [&](int i) {
-    if (i < first || i > last) return false;
-    if (!arc && !reach.tile_test()) return true;
-    if (i != known_step) {
-      double a[3], b[3];
-      step_point(i - 1, a);
-      step_point(i, b);
-      known_step = i;
-      known_reach = reach.step_may_reach(a, b);
-    }
-    return known_reach;
-  };
-  // From step i on, the next step to cut: a step that examines no cell, followed by another such step, has
-  // no effect that the later one does not repeat and is passed over (point: the control point, moved to the
-  // end of the steps passed over). The first and the last step of a motion are always cut.
+  StepPassOver skip(reach, step_point, n, first, last, arc, arc_travel);
+  // From step i on, the next step to cut (point: the control point, moved to the end of the steps passed
+  // over).
   auto next_cut = [&](int i, double point[3]) {
-    while (pass_over && i > 1 && i < n && !may_reach(i) && !may_reach(i + 1)) {
-      int next = i + 1;
-      if (i < first) {
-        // first counts steps at the move pitch and may lie far beyond the steps of this motion.
-        next = static_cast<int>(std::min(first - 1, static_cast<double>(n)));
-      } else if (i > last) {
-        next = n;
-      }
-      next = std::max(next, i + 1);
-      step_point(next - 1, point);
-      i = next;
-    }
-    return i;
+    if (!pass_over) return i;
+    const int next = skip.next_cut(i);
+    if (next != i) step_point(next - 1, point);
+    return next;
   };
   // With worker threads, and where nothing is drawn during the motion, the steps are cut in batches ahead
   // of their checks; a check or an abort that ends the motion puts the workpiece back after its step.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/tool_tables.h"
 #include "shell/run/run_controller.h"
 #include "shell/run/run_reports.h"
+#include "workpiece/cut_reach.h"
 #include "workpiece/cut_step.h"
 
 struct NcMotion;
@@ -69,6 +71,67 @@ struct LongLine {
 
 // Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
 LongLine run_plan_long_line(double length, double pitch, double first, double last, double steps);
+
+// The most that one of an arc's n equal steps moves the control point (step_angle and normal_inc: a step's
+// turn and its travel along the tool axis).
+double run_arc_step_travel(const NcMotion& m, double step_angle, int n, double normal_inc);
+
+// Which of a motion's n steps are cut. A step that examines no cell, followed by another such step, has no
+// effect that the later one does not repeat and is passed over; the first and the last step are always cut.
+// Steps first .. last may examine a cell (of a line, by the closed-form test; an arc's are tested one by one,
+// and its distance from the grid rules many out at once). point(i, p) gives the control point at the end of
+// step i.
+template <class StepPoint>
+class StepPassOver {
+ public:
+  StepPassOver(const CutReach& reach, const StepPoint& point, int n, double first, double last, bool arc,
+               double arc_travel)
+      : reach_(reach), point_(point), n_(n), first_(first), last_(last), arc_(arc), arc_travel_(arc_travel) {}
+
+  // Whether step i may examine a cell; the answer for the step after the current one is kept for the next.
+  bool may_reach(int i) {
+    if (i < first_ || i > last_) return false;
+    if (!arc_ && !reach_.tile_test()) return true;
+    if (i != known_step_) {
+      double a[3], b[3];
+      point_(i - 1, a);
+      point_(i, b);
+      known_step_ = i;
+      known_reach_ = reach_.step_may_reach(a, b);
+    }
+    return known_reach_;
+  }
+
+  // From step i on, the next step to cut.
+  int next_cut(int i) {
+    while (i > 1 && i < n_ && !may_reach(i) && !may_reach(i + 1)) {
+      int next = i + 1;
+      if (i < first_) {
+        // first counts steps at the move pitch and may lie far beyond the steps of this motion.
+        next = static_cast<int>(std::min(first_ - 1, static_cast<double>(n_)));
+      } else if (i > last_) {
+        next = n_;
+      } else if (arc_) {
+        double p[3];
+        point_(i, p);
+        next =
+            static_cast<int>(std::min(i + reach_.steps_clear_after(p, arc_travel_), static_cast<double>(n_)));
+      }
+      i = std::max(next, i + 1);
+    }
+    return i;
+  }
+
+ private:
+  const CutReach& reach_;
+  const StepPoint& point_;
+  int n_;
+  double first_, last_;
+  bool arc_;
+  double arc_travel_;
+  int known_step_ = 0;
+  bool known_reach_ = true;
+};
 
 // The data of the motion being run that every step's cut shares.
 void run_fill_cut_motion(CutMotion& cm, int tool_axis);

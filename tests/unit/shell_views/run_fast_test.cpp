@@ -142,6 +142,30 @@ TEST_F(FastRunTest, SteppedLineCutsOnlyTheStepsThatCanReachTheBlock) {
   }
 }
 
+TEST_F(FastRunTest, ArcOfAHugeRadiusCutsOnlyItsStepsNearTheBlock) {
+  // A D6 flat on a helix of radius 1e6 about a centre far above the block, from the block's middle round
+  // to it again: 12.6 million steps at the move pitch, nearly all far from the block. Both runs cut only
+  // the steps near it and leave the same slot along Y 5.2.
+  const char* program = "G90G00X0.Y5.2Z5.\nG01Z-1.F100\nG02X0.Y5.2Z-1.001I0.J1000000.\nG00Z5.\nM30\n";
+  make_block(-10, -5, 20, 15, 0.5);
+  const FastRunCounts n = run(program, kCmdRunFastResult);
+  EXPECT_EQ(n.whole_moves, 0);
+  EXPECT_LT(n.steps, 1000);
+  EXPECT_EQ(g_run.end_code, 0);
+  for (double x = -10; x <= 20; x += 1.0) EXPECT_NEAR(height(x, 5), -1.0f, 2e-3) << "x " << x;
+  const std::vector<float> fast = heights();
+  make_block(-10, -5, 20, 15, 0.5);
+  int steps = 0;
+  g_run_ui.pump = [&steps] { ++steps; };
+  run(program, kCmdRunResult);
+  g_run_ui = RunUi{};
+  EXPECT_LT(steps, 1000);
+  const std::vector<float> normal = heights();
+  float worst = 0;
+  for (std::size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::fabs(fast[i] - normal[i]));
+  EXPECT_LT(worst, 1e-3f);
+}
+
 TEST_F(FastRunTest, TheFastRunTakesCommandsContinuationsAndDerivedRadii) {
   EXPECT_EQ(run_mode_of_command(kCmdRunFastSkip), RunMode::skip);
   EXPECT_EQ(run_mode_of_command(kCmdRunFastResult), RunMode::result);
