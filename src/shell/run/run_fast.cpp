@@ -50,9 +50,6 @@ struct ToolStand {
 };
 ToolStand g_stand;
 
-// More steps than this in one stepped motion is a program error: the steps grow instead.
-constexpr double kMaxSteps = 50'000'000.0;
-
 // Classifies the whole move or step just cut and applies the decision; true when the run ends. A whole
 // move is the last step of its motion: it is drawn when it is cut, a step at the motion's end or at an
 // interference (skip cutting; the fast run has no real-time mode). The fast run measures no tool load.
@@ -161,8 +158,8 @@ int run_fast_cut_motion() {
   // Steps that cannot examine a cell are passed over, and a line longer than the step ceiling keeps the
   // move pitch where it can reach the grid, as in the normal run.
   LongLine plan;
-  const bool long_line = !arc && steps > kMaxSteps;
-  if (!long_line) steps = std::min(steps, kMaxSteps);
+  const bool long_line = !arc && steps > kMaxStepsPerMotion;
+  if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
   static CutReach reach;
   reach.begin_motion();
   double first = 1.0, last = steps;
@@ -183,7 +180,7 @@ int run_fast_cut_motion() {
   const double* centre = m.move_center;
   double u[3], v[3];
   run_arc_frame(f, centre, nc.plane, u, v);
-  const double arc_travel = arc ? run_arc_step_travel(m, sweep / n, n, m.arc.tool_travel / n) : 0.0;
+  const double arc_travel = arc ? run_arc_step_travel(m, n) : 0.0;
   // The control point at the end of step i (the start at 0, exactly TO at n).
   auto step_point = [&](int i, double p[3]) {
     if (i == 0) {

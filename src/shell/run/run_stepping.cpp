@@ -22,10 +22,6 @@
 
 namespace {
 
-// More steps than this in one motion is a program error (a runaway length or a vanishing move pitch): the
-// step length grows instead, so that the run still ends.
-constexpr double kMaxStepsPerMotion = 50'000'000.0;
-
 // Steps handed to the cutting engine at once (it may take fewer).
 constexpr int kBatchSteps = 2048;
 
@@ -254,11 +250,12 @@ int run_end_code(const RunEndFacts& f) {
   return kEndTooFast;
 }
 
-double run_arc_step_travel(const NcMotion& m, double step_angle, int n, double normal_inc) {
+double run_arc_step_travel(const NcMotion& m, int n) {
   const double r0 = m.arc.start_radius, r1 = m.arc.end_radius;
   // A chord is no longer than its arc; a little more for the rounding of the step points.
-  const double travel = std::abs(step_angle) * std::max(std::abs(r0), std::abs(r1)) + std::abs(r1 - r0) / n +
-                        std::abs(normal_inc);
+  const double travel = (std::abs(m.arc.sweep) * std::max(std::abs(r0), std::abs(r1)) + std::abs(r1 - r0) +
+                         std::abs(m.arc.tool_travel)) /
+                        n;
   return travel * (1.0 + 1e-9);
 }
 
@@ -357,7 +354,7 @@ int run_cut_motion() {
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
   const double step_angle = sweep / n;
   const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
-  const double arc_travel = arc ? run_arc_step_travel(m, step_angle, n, normal_inc) : 0.0;
+  const double arc_travel = arc ? run_arc_step_travel(m, n) : 0.0;
 
   // The engine measures the removed volume only for a tool with a load limit (or an optimising run).
   const int pocket = g_current_tool.pocket;

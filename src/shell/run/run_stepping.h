@@ -49,6 +49,10 @@ bool run_motion_in_air(const MotionFrame& f);
 // it for a negative plane). Both stay zero for a motion that is no arc.
 void run_arc_frame(const MotionFrame& f, const double centre[3], int plane, double u[3], double v[3]);
 
+// More steps than this in one motion is a program error (a runaway length or a vanishing move pitch): the
+// step length grows instead, so that the run still ends.
+inline constexpr double kMaxStepsPerMotion = 50'000'000.0;
+
 // The steps of a line too long for the step ceiling, by the fraction of the line at their ends: towards the
 // part that may reach the grid (fractions ta to tb) the steps halve down to the move pitch, over it they are
 // of the move pitch (at most the ceiling), and beyond it they double again up to TO. So the line is cut at
@@ -72,9 +76,8 @@ struct LongLine {
 // Plans a line of `length` whose steps first .. last (of `steps` at the move pitch) may reach the grid.
 LongLine run_plan_long_line(double length, double pitch, double first, double last, double steps);
 
-// The most that one of an arc's n equal steps moves the control point (step_angle and normal_inc: a step's
-// turn and its travel along the tool axis).
-double run_arc_step_travel(const NcMotion& m, double step_angle, int n, double normal_inc);
+// The most that one of an arc's n equal steps moves the control point.
+double run_arc_step_travel(const NcMotion& m, int n);
 
 // Which of a motion's n steps are cut. A step that examines no cell, followed by another such step, has no
 // effect that the later one does not repeat and is passed over; the first and the last step are always cut.
