@@ -197,6 +197,68 @@ int read_path_element() {
 
 }  // namespace
 
+namespace {
+
+// Whether line is a plain move (see nc_next_line_plain).
+bool plain_move_line(const std::string& line) {
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  bool axis = false;
+  auto digits = [&]() {
+    const std::size_t from = i;
+    while (i < n && line[i] >= '0' && line[i] <= '9') ++i;
+    return i - from;
+  };
+  while (i < n) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+      continue;
+    }
+    if (c == '\n' || (c == '\r' && i + 2 == n && line[i + 1] == '\n')) break;
+    ++i;
+    if (c == 'N') {
+      if (digits() == 0) return false;
+    } else if (c == 'G') {
+      const std::size_t from = i;
+      if (digits() == 0) return false;
+      // G0 to G3 however written with leading zeros.
+      std::size_t k = from;
+      while (k + 1 < i && line[k] == '0') ++k;
+      if (i - k != 1 || line[k] > '3') return false;
+    } else if (c == 'X' || c == 'Y' || c == 'Z' || c == 'I' || c == 'J' || c == 'K' || c == 'R' || c == 'F') {
+      axis = axis || c == 'X' || c == 'Y' || c == 'Z';
+      if (i < n && (line[i] == '+' || line[i] == '-')) ++i;
+      std::size_t count = digits();
+      if (i < n && line[i] == '.') {
+        ++i;
+        count += digits();
+      }
+      if (count == 0) return false;
+    } else {
+      return false;
+    }
+    // A word ends at a blank, the line's end or the next letter.
+    if (i < n && ((line[i] >= '0' && line[i] <= '9') || line[i] == '.' || line[i] == '+' || line[i] == '-'))
+      return false;
+  }
+  return axis;
+}
+
+}  // namespace
+
+bool nc_next_line_plain() {
+  NcLineInput& s = in();
+  if (s.level != 0 || !s.main_file || s.main_first_line) return false;
+  static std::string peek;
+  const long at = std::ftell(s.main_file);
+  if (at < 0) return false;
+  bool first = false;
+  const bool got = read_physical_line(s.main_file, first, peek);
+  std::fseek(s.main_file, at, SEEK_SET);
+  return got && plain_move_line(peek);
+}
+
 int nc_read_line() {
   NcLineInput& s = in();
   NcState& st = g_nc_state;

@@ -23,6 +23,11 @@ void nc_close_program();
 // (end of input, end of a subprogram file, a code-check alarm).
 int nc_read_line();
 
+// Whether the next line of the main program, read here and left to be read again, is a plain move: words
+// of N, G0 to G3, X, Y, Z, I, J, K, R and F (capital letters, plain numbers) and blanks alone, with at least
+// one of X, Y and Z. False at the program's end, on a subprogram level and before the first line.
+bool nc_next_line_plain();
+
 // 1 when the run stops before the line at hand (the look-ahead line when PRE READ holds lines).
 int nc_check_stop();
 

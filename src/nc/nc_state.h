@@ -318,3 +318,24 @@ extern NcState g_nc_state;
 
 // Records a warning with the current motion line.
 void nc_warn(std::string text);
+
+// What reading one plain block (see nc_next_line_plain) can change of the interpreter: the motion, the
+// modal and block values, the line input's counters and line, the read position and the warnings. Taken
+// before and after such a read, it puts the interpreter back as it was before the read, or lays the read's
+// changes over what changed since (the run's own changes, such as the control point). Plain blocks only:
+// the subprogram levels, the delivery lists and the look-ahead buffer are not kept.
+struct NcReadMark {
+  NcMotion motion;
+  std::vector<unsigned char> values;  // the state's plain values, from run_mode up to the rapid-move path
+  int counts[16] = {};                // the line input's and the delivery lists' single values
+  std::string line;
+  long position = -1;  // of the main program
+  std::size_t warnings = 0;
+};
+
+// Takes the mark from the interpreter as it is.
+void nc_read_mark(NcReadMark& mark);
+// Puts the interpreter back as the mark holds it (the read position too when position is true).
+void nc_read_restore(const NcReadMark& mark, bool position);
+// Lays what changed from before to after over the interpreter as it is now (the read position stays).
+void nc_read_redo(const NcReadMark& before, NcReadMark& after);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+struct CutMotion;
+
 // Which steps of a motion can examine a cell of the workpiece grid. A step whose tip lies above the
 // workpiece top, or whose cell square lies wholly outside the grid, ends before any cell is examined: its
 // only effects are the reset results and the emptied changed-cells rectangle, which the next step that is
@@ -12,6 +14,8 @@ class CutReach {
   // Sets up the tests for the current tool, the workpiece grid and g_cut_motion's work origin and tool
   // axis; call before the motion's first step.
   void begin_motion();
+  // The same for the motion m (a motion worked out before g_cut_motion holds it).
+  void begin_motion(const CutMotion& m);
 
   // False when the step from control point `from` to control point `to` is known to examine no cell.
   bool step_may_reach(const double from[3], const double to[3]) const;

@@ -202,8 +202,20 @@ bool cut_motion_steps_apply(const GridView& grid, const CutMotion& motion);
 // order.
 void cut_motion_take(int k);
 // The motion ends after step k of the latest batch: puts the workpiece back as cut_step would have left it
-// then (the later steps' cuts are undone).
+// then (the later steps' cuts are undone, those of a batch laid out ahead with them).
 void cut_motion_rewind(int k);
+
+// Lays out the steps of the motion that follows the latest batch's, as cut_motion_steps does with overlap,
+// while the latest batch may still be cut: its band job starts the moment the latest one is over (at once
+// when none runs), so that the threads cut it while the caller takes the latest batch's last steps. Until
+// the caller has taken them all it must not change the tool, the grid or what motion describes. Returns
+// how many of the first steps it holds (0: nothing was laid out).
+int cut_motion_steps_ahead(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps,
+                           int count);
+// The batch laid out ahead becomes the latest batch, once every step of the one before was taken.
+void cut_motion_ahead_begin();
+// The batch laid out ahead is not wanted (the run ends before its motion): its cuts are undone.
+void cut_motion_ahead_drop();
 
 // The cell rectangle of a box of half size r about the tip; 1 when it meets the grid, 0 when it misses.
 int cut_box_to_cells(const double tip[3], double r, double pitch, int nx, int ny, int axis_dir, double dx,

@@ -123,6 +123,7 @@ struct Batch {
   int merge_parts = 1;
   // Chunks: the band job runs on while the caller takes the results of the chunks cut.
   int chunks = 1;
+  bool started = false;                             // the band job was started (or there was none to start)
   bool running = false;                             // the band job may still be running
   int ready = 0;                                    // steps whose merged results are ready
   std::unique_ptr<std::atomic<int>[]> chunk_bands;  // per chunk: the bands that have cut it
@@ -136,8 +137,6 @@ struct Batch {
   std::vector<int> order;           // the bands in the order the threads claim them
   std::vector<double> row_weight;   // per row of the rectangle: the work the steps give it
   std::vector<StepRun> runs;
-  std::array<RowCosts, kCostTables> costs;
-  std::uint64_t cost_clock = 0;
   // Per band: the time its parts took to cut (written by the thread of each part; a last-chunk part's wait
   // for its band is not counted).
   std::vector<double> band_seconds;
@@ -149,9 +148,39 @@ struct Batch {
   bool copy_screen = false;
 };
 
-Batch& batch() {
-  static Batch b;
+// The batch of the motion being taken and, when the run has laid out the next motion's steps before the
+// current ones are taken, the batch of that one: it starts as soon as the current batch's band job is over,
+// so that the threads go on cutting while the caller takes the current motion's last steps.
+struct Batches {
+  Batch slot[2];
+  int current = 0;
+  bool ahead = false;  // the other slot holds the next motion's batch
+};
+
+Batches& batches() {
+  static Batches b;
   return b;
+}
+
+Batch& batch() {
+  Batches& s = batches();
+  return s.slot[s.current];
+}
+
+Batch& ahead_batch() {
+  Batches& s = batches();
+  return s.slot[1 - s.current];
+}
+
+// The row costs learned so far, shared by both slots.
+struct CostTables {
+  std::array<RowCosts, kCostTables> table;
+  std::uint64_t clock = 0;
+};
+
+CostTables& cost_tables() {
+  static CostTables c;
+  return c;
 }
 
 std::int64_t rect_cells(int x0, int x1, int y0, int y1) {
@@ -406,18 +435,19 @@ void reset_counters(Batch& b) {
 }
 
 // The row costs of steps of `rows` rows: a table kept from earlier batches, or a new one from the outline.
-RowCosts& row_costs(Batch& b, int rows) {
-  RowCosts* oldest = &b.costs[0];
-  for (RowCosts& c : b.costs) {
+RowCosts& row_costs(int rows) {
+  CostTables& t = cost_tables();
+  RowCosts* oldest = &t.table[0];
+  for (RowCosts& c : t.table) {
     if (c.rows == rows) {
-      c.used = ++b.cost_clock;
+      c.used = ++t.clock;
       return c;
     }
     if (c.used < oldest->used) oldest = &c;
   }
   RowCosts& c = *oldest;
   c.rows = rows;
-  c.used = ++b.cost_clock;
+  c.used = ++t.clock;
   c.cost.resize(static_cast<std::size_t>(rows));
   c.sum.assign(static_cast<std::size_t>(rows), 0.0);
   c.count.assign(static_cast<std::size_t>(rows), 0.0);
@@ -450,7 +480,7 @@ void split_balanced(Batch& b, int threads, int max_bands) {
     b.runs.push_back({p.y0, n, 1.0, nullptr});
   }
   for (StepRun& r : b.runs) {
-    r.costs = &row_costs(b, r.rows);
+    r.costs = &row_costs(r.rows);
     const double* cost = r.costs->cost.data();
     double* row = w.data() + (r.y0 - b.y0);
     for (int i = 0; i < r.rows; ++i) row[i] += r.steps * cost[i];
@@ -529,7 +559,7 @@ void learn_costs(Batch& b) {
   }
   // No row falls below a thousandth of the dearest, and each table keeps its sum (only the costs against
   // each other count).
-  for (RowCosts& c : b.costs) {
+  for (RowCosts& c : cost_tables().table) {
     if (!c.learning) continue;
     c.learning = false;
     double before = 0.0, most = 0.0;
@@ -571,14 +601,44 @@ void end_job(Batch& b) {
   learn_costs(b);
 }
 
+// Starts the band job of a batch laid out (none when no step reaches the grid).
+void start_batch(Batch& b) {
+  b.started = true;
+  if (b.bands == 0) return;
+  b.ready = 0;
+  cut_detail::start_parts(band_part, &b, b.chunks > 1 ? 2 * b.bands : b.bands);
+  b.running = true;
+}
+
+// Starts the next motion's batch when one is laid out and waits; true when it started here.
+bool start_ahead() {
+  if (!batches().ahead) return false;
+  Batch& a = ahead_batch();
+  if (a.started) return false;
+  start_batch(a);
+  return true;
+}
+
 // Ends the band job and merges the steps not merged yet. A paint bit that crossed into another band has the
 // steps cut again in one band from the copy: that band may have cut the row before the bit was set, and the
 // rows differ from then on (the steps merged before were taken from chunks that every band had cut before
 // any bit crossed, and come out of the new cut the same).
 void finish_batch(Batch& b) {
-  end_job(b);
+  const bool ran = b.running;
+  if (ran) {
+    cut_detail::finish_parts();
+    b.running = false;
+  }
   if (b.outside.load(std::memory_order_relaxed)) recut_single(b, b.count - 1);
-  cut_detail::run_parts(merge_part, &b, b.merge_parts);
+  // The next motion's batch, laid out already, may cut now: this one has left the grid as it stays. The
+  // row costs learn from this job while the threads cut the next.
+  const bool ahead = start_ahead();
+  if (ran) learn_costs(b);
+  if (ahead) {
+    merge_steps(b, b.ready, b.count);
+  } else {
+    cut_detail::run_parts(merge_part, &b, b.merge_parts);
+  }
   b.ready = b.count;
 }
 
@@ -633,11 +693,16 @@ bool cut_motion_steps_apply(const GridView& grid, const CutMotion& m) {
   return g_cut_settings.arbor_check != kArborOutput;
 }
 
-int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count,
-                     bool overlap) {
-  Batch& b = batch();
+namespace {
+
+// Lays the steps out in batch b, ready to start: how many of the first steps it holds (see
+// cut_motion_steps). in_line: the steps' cell rectangles are worked out on the calling thread alone (the
+// threads are busy with another batch).
+int lay_out(Batch& b, const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count,
+            bool overlap, bool in_line) {
   end_job(b);
   b.count = 0;
+  b.started = false;
   if (count <= 0 || !cut_motion_steps_apply(grid, m)) return 0;
   count = std::min(count, kMaxSteps);
 
@@ -655,8 +720,12 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   b.plan_base = &base;
   b.plan_steps = steps;
   b.plan_count = count;
-  b.plan_parts = std::max(1, std::min(cut_threads_running() + 1, count / kStepsPerPlanPart));
-  cut_detail::run_parts(plan_part, &b, b.plan_parts);
+  b.plan_parts = in_line ? 1 : std::max(1, std::min(cut_threads_running() + 1, count / kStepsPerPlanPart));
+  if (in_line) {
+    plan_part(0, &b);
+  } else {
+    cut_detail::run_parts(plan_part, &b, b.plan_parts);
+  }
   int x0 = grid.nx, x1 = -1, y0 = grid.ny, y1 = -1;
   std::size_t sums = 0;
   int n = 0;
@@ -717,10 +786,54 @@ int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoin
   reset_counters(b);
   b.ready = 0;
   b.merge_parts = std::max(1, std::min(threads, n / 64));
-  cut_detail::start_parts(band_part, &b, b.chunks > 1 ? 2 * b.bands : b.bands);
-  b.running = true;
-  if (!overlap) finish_batch(b);
   return n;
+}
+
+}  // namespace
+
+int cut_motion_steps(const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count,
+                     bool overlap) {
+  cut_motion_ahead_drop();
+  Batch& b = batch();
+  const int n = lay_out(b, grid, m, steps, count, overlap, false);
+  if (n == 0) return 0;
+  start_batch(b);
+  if (!overlap && b.running) finish_batch(b);
+  return n;
+}
+
+int cut_motion_steps_ahead(const GridView& grid, const CutMotion& m, const CutStepPoints* steps, int count) {
+  cut_motion_ahead_drop();
+  Batch& a = ahead_batch();
+  const int n = lay_out(a, grid, m, steps, count, true, true);
+  if (n == 0) return 0;
+  batches().ahead = true;
+  // With the current batch's band job over, nothing holds the next one back.
+  if (!batch().running) start_batch(a);
+  return n;
+}
+
+void cut_motion_ahead_begin() {
+  Batches& s = batches();
+  if (!s.ahead) return;
+  Batch& b = batch();
+  if (b.running) finish_batch(b);
+  start_ahead();
+  s.current = 1 - s.current;
+  s.ahead = false;
+}
+
+void cut_motion_ahead_drop() {
+  Batches& s = batches();
+  if (!s.ahead) return;
+  s.ahead = false;
+  Batch& a = ahead_batch();
+  if (a.started && a.bands > 0) {
+    end_job(a);
+    copy_rows(a, a.y0, a.y1, true);
+  }
+  a.count = 0;
+  a.started = false;
 }
 
 void cut_motion_take(int k) {
@@ -740,6 +853,8 @@ void cut_motion_take(int k) {
 }
 
 void cut_motion_rewind(int k) {
+  // The next motion's cuts go first: the grid is then as this batch left it.
+  cut_motion_ahead_drop();
   Batch& b = batch();
   // The steps after k are undone: the band job only has to end.
   end_job(b);

@@ -15,6 +15,7 @@
 #include "nc/check_run.h"
 #include "nc/cutter_comp.h"
 #include "nc/line_input.h"
+#include "nc/nc_hooks.h"
 #include "nc/motion_generator.h"
 #include "nc/transforms.h"
 #include "platform/key_state.h"
@@ -182,6 +183,7 @@ void leave_fast_run() {
 void end_sequence() {
   RunState& r = g_run;
   NcState& nc = g_nc_state;
+  run_read_ahead_drop();
   if (g_settings.bottom_filter == 2 && g_work_grid.z && !r.fast) {
     const float bottom = static_cast<float>(g_work_grid.work_min[2]);
     for (std::int32_t i = 0; i < g_work_grid.cells; ++i)
@@ -264,6 +266,7 @@ void end_sequence() {
 
 // Pauses before the pushed-back line: the run returns to the message loop.
 void pause_run() {
+  run_read_ahead_drop();
   // A run paced block by block through the map block is not redrawn at every block.
   const bool paced = run_sync_pause_begins();
   update_nc_pane();
@@ -399,6 +402,91 @@ bool setup_run(int id, const RunRequest& request) {
   return true;
 }
 
+// A block read ahead: the interpreter before and after the read (it runs on as before the read until the
+// block boundary takes the read up), and the progress count with them.
+struct ReadAhead {
+  bool pending = false;
+  NcReadMark before, after;
+  unsigned progress_before = 0, progress_after = 0;
+};
+ReadAhead g_read_ahead;
+
+// Whether the next block may be read before the current motion's steps are checked: a run without display
+// that cuts, on the main program's plain blocks, with nothing of the interpreter pending and none of the
+// controller's text rules, plug-ins or hand-overs that see a block as it is read (the events are
+// dispatched when the block is taken up, as after any block).
+bool read_ahead_allowed() {
+  const RunState& r = g_run;
+  const NcState& nc = g_nc_state;
+  const ControllerDef& c = g_controller;
+  return g_no_display && !r.optimize && !r.fast && run_mode_cuts(r.mode) && !run_mode_path_only(r.mode) &&
+         nc.started && nc.alarm == 0 && nc.in.level == 0 && nc.comp_state == 0 && nc.cycle == 80 &&
+         !nc_block_pending() && nc.in.end_state == 0 && !nc.in.run_paused && nc.in.stop_mode == 0 &&
+         nc.in.preread.lines.empty() && c.pre_read == 0 && c.replace.empty() && !c.code_check &&
+         !c.block_skip_any && c.g00_mode == 0 && c.nc_dialect == 0 && c.is_fanuc && c.wait_mcodes.empty() &&
+         !g_nc_hooks.read_path && !g_nc_hooks.editor_follow_line;
+}
+
+// Whether the motion just read would go to the stepping as the block loop takes it (no tool change, no
+// transform block, no empty move, no alarm).
+bool read_motion_cuts(const ReadAhead& a) {
+  const NcState& nc = g_nc_state;
+  const NcMotion& m = nc.motion;
+  if (nc.alarm > 0 || nc.warnings.size() != a.before.warnings || !nc.started || m.start_code_only ||
+      !m.delivered || nc.tool_requested || nc.g92_block || nc.g68_block || nc.g49_pending ||
+      nc.in.end_state != 0 || ((m.g_code == 501 || m.g_code == 511) && !m.moved))
+    return false;
+  xf_apply_to_motion();
+  const bool line = m.type == kNcRapid || m.type == kNcLine;
+  bool still = true;
+  for (int k = 0; k < 3; ++k) still = still && m.move_end[k] == m.move_start[k];
+  if (line && still && !nc.g53_block && nc.ref_state != 2) return false;
+  if ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0) return false;
+  return nc.alarm == 0;
+}
+
+// Takes the block read ahead up at the block boundary: the interpreter as after the read, with what the run
+// changed since.
+void read_ahead_take_up() {
+  ReadAhead& a = g_read_ahead;
+  a.pending = false;
+  nc_read_redo(a.before, a.after);
+  g_progress.counter.fetch_add(a.progress_after - a.progress_before, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool run_read_ahead() {
+  ReadAhead& a = g_read_ahead;
+  if (a.pending || !read_ahead_allowed() || !nc_next_line_plain()) return false;
+  nc_read_mark(a.before);
+  a.progress_before = progress_get();
+  nc_next_motion();
+  if (!read_motion_cuts(a) || !run_plan_ahead()) {
+    nc_read_restore(a.before, true);
+    g_progress.counter.store(a.progress_before, std::memory_order_relaxed);
+    return false;
+  }
+  nc_read_mark(a.after);
+  a.progress_after = progress_get();
+  nc_read_restore(a.before, false);
+  g_progress.counter.store(a.progress_before, std::memory_order_relaxed);
+  a.pending = true;
+  return true;
+}
+
+void run_read_ahead_drop() {
+  ReadAhead& a = g_read_ahead;
+  if (!a.pending) return;
+  a.pending = false;
+  run_plan_ahead_drop();
+  // The interpreter runs on as before the read; only the read position moved.
+  NcState& nc = g_nc_state;
+  if (nc.in.main_file && a.before.position >= 0) std::fseek(nc.in.main_file, a.before.position, SEEK_SET);
+}
+
+namespace {
+
 // Services at a block boundary; true when the run is to stop before the next block.
 bool block_boundary_services() {
   RunState& r = g_run;
@@ -453,13 +541,28 @@ void block_loop(bool continuation) {
       nc_next_motion();
       update_nc_pane();
     } else {
-      if (block_boundary_services() && !r.abort) {
+      const bool stop = block_boundary_services();
+      // The block read ahead waits for a boundary that reads nothing itself.
+      if (g_read_ahead.pending && (stop || r.abort || !g_no_display || run_sync_outside_pause()))
+        run_read_ahead_drop();
+      if (stop && !r.abort) {
         if (stop_before_next_block()) return pause_run();
         run_sync_pause_dropped();
       } else if (r.abort) {
         return end_sequence();
       } else if (stop_before_next_block()) {
         return pause_run();
+      }
+      if (g_read_ahead.pending) {
+        // The block and its motion were read and worked out while the last motion was cut.
+        read_ahead_take_up();
+        update_nc_pane();
+        if (g_settings.progress_bar && nc.in.level == 0) progress_update();
+        if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
+        if (run_cut_motion()) return end_sequence();
+        if (g_run_reports.pause_state == 1) alarm_log_interference(run_current_block());
+        if (nc.in.end_state >= 2) return end_sequence();
+        continue;
       }
       nc_next_motion();
       update_nc_pane();

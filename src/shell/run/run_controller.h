@@ -125,6 +125,13 @@ void run_command(int command_id);
 // the program's exit status for an abort.
 void run_raise_abort();
 
+// Reading the next block while the threads cut the current motion (a run without display, on plain moves
+// of the main program): reads and works out the next block's motion when it is a plain cutting move and puts
+// the interpreter back as it was, to be taken up at the next block boundary. True when it was read.
+bool run_read_ahead();
+// The block read ahead is not to run (the run stops or pauses first): the read and its cuts are undone.
+void run_read_ahead_drop();
+
 // The abort key or the ESC pane while a run is paused: ends it.
 void run_abort_paused();
 

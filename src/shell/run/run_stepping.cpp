@@ -275,154 +275,232 @@ LongLine run_plan_long_line(double length, double pitch, double first, double la
   return p;
 }
 
-int run_cut_motion() {
-  RunState& r = g_run;
-  NcState& nc = g_nc_state;
-  NcMotion& m = nc.motion;
-  WorkGrid& g = g_work_grid;
-  const bool rapid = m.type == kNcRapid;
-  if (rapid && g_settings.ignore_g00) return 0;
-  const MotionFrame f = run_motion_frame(m, nc.plane_axes);
-  const MotionKind kind = f.kind;
-  const bool arc = f.arc, pure_axis = f.pure_axis;
-  const int a0 = f.a0, a1 = f.a1, tool_axis = f.tool_axis;
-  const double *from = f.from, *to = f.to, *move = f.move;
-  r.last_pure_axis_move = pure_axis;
-  r.last_motion_rapid = rapid;
+namespace {
 
-  const bool scriber = g_current_tool.tool.type == kToolScriber;
-  if (run_motion_in_air(f)) {
-    air_state(rapid);
-    std::copy(to, to + 3, nc.control_point);
-    if (r.optimize) run_opt_air_motion(m);
-    run_tool_moved();
-    return 0;
+// A motion's steps as worked out before the first of them is cut.
+struct MotionPlan {
+  NcMotion m;
+  MotionFrame f;
+  bool rapid = false, curve = false, long_line = false, pass_over = false;
+  int n = 0;
+  double first = 1.0, last = 0.0, step_length = 0.0;
+  double inc[3] = {0, 0, 0};
+  LongLine plan;
+  double step_angle = 0.0, normal_inc = 0.0, arc_travel = 0.0;
+  double u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  CutMotion cm;  // what g_cut_motion holds while the motion is cut
+  CutReach reach;
+  std::vector<CutStepPoints> batch_steps;  // the steps handed to the cutting engine at once
+  std::vector<int> batch_index;            // the number of each batched step
+
+  // The control point at the end of step i (the start at 0, exactly TO at n).
+  void point(int i, double p[3]) const;
+};
+
+// A NURBS motion's step points (of the current motion: a curve is never worked out ahead).
+std::vector<double> g_curve_points;
+
+// The current motion's plan and, while one is read ahead, the next motion's in the other slot.
+MotionPlan g_plans[2];
+int g_plan_current = 0;
+bool g_plan_ahead = false;
+
+void MotionPlan::point(int i, double p[3]) const {
+  const double *from = f.from, *to = f.to;
+  if (i == 0) {
+    std::copy(from, from + 3, p);
+  } else if (i == n) {
+    std::copy(to, to + 3, p);
+  } else if (curve) {
+    std::copy(&g_curve_points[static_cast<size_t>(i - 1) * 3],
+              &g_curve_points[static_cast<size_t>(i - 1) * 3] + 3, p);
+  } else if (f.arc) {
+    const double angle = step_angle * i;
+    const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int a = 0; a < 3; ++a) p[a] = m.move_center[a] + radius * (c * u[a] + s * v[a]);
+    p[f.tool_axis] = from[f.tool_axis] + normal_inc * i;
+  } else if (long_line) {
+    const double t = plan.at(i);
+    for (int a = 0; a < 3; ++a) p[a] = from[a] + f.move[a] * t;
+  } else {
+    for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
   }
+}
+
+// What the run does with a motion.
+enum class Planned {
+  ignored,  // a rapid that the settings leave out
+  air,      // it runs through air: no step is cut
+  none,     // it has no steps to take (too short, no number, no move pitch)
+  steps,    // its steps are worked out
+};
+
+// Works out the steps of the NC state's current motion, transformed already. Changes nothing of the run.
+Planned plan_motion(MotionPlan& P) {
+  const RunState& r = g_run;
+  const NcState& nc = g_nc_state;
+  P.m = nc.motion;
+  const NcMotion& m = P.m;
+  WorkGrid& g = g_work_grid;
+  P.rapid = m.type == kNcRapid;
+  if (P.rapid && g_settings.ignore_g00) return Planned::ignored;
+  P.f = run_motion_frame(m, nc.plane_axes);
+  const MotionFrame& f = P.f;
+  const bool arc = f.arc;
+  if (run_motion_in_air(f)) return Planned::air;
 
   // Step count; a NURBS motion steps along its curve, span by span.
-  static std::vector<double> curve_points;
-  const bool curve = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, curve_points) > 0;
-  double length;
-  if (curve) {
-    length = nurbs_curve_length(g_nurbs_curve);
-  } else {
-    length = run_motion_length(kind, m);
-  }
-  if (!(length >= g_controller.min_move_length)) return 0;
+  const bool scriber = g_current_tool.tool.type == kToolScriber;
+  P.curve = m.type == kNcNurbs && nurbs_step_points(g_settings.move_pitch_mm, g_curve_points) > 0;
+  const double length = P.curve ? nurbs_curve_length(g_nurbs_curve) : run_motion_length(f.kind, m);
+  if (!(length >= g_controller.min_move_length)) return Planned::none;
   // A move to a point that is no finite number has no steps to take.
-  if (!std::isfinite(length)) return 0;
+  if (!std::isfinite(length)) return Planned::none;
   const double pitch = g_pitch_settings.move_pitch;
-  if (!(pitch > 0)) return 0;
+  if (!(pitch > 0)) return Planned::none;
   double steps = std::ceil(length / pitch);
   if (scriber && g_current_tool.tool.diameter > 0) {
     steps = std::max(steps, std::floor(2 * length / g_current_tool.tool.diameter + 0.99));
   }
   steps = std::max(steps, 1.0);
-  const bool line = !curve && !arc;
+  const bool line = !P.curve && !arc;
   // A line longer than the step ceiling allows keeps the move pitch where it can reach the grid: the part
   // before and the part after become one step each.
-  const bool long_line = line && steps > kMaxStepsPerMotion;
-  if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
-  CutMotion& cm = g_cut_motion;
-  run_fill_cut_motion(cm, tool_axis);
+  P.long_line = line && steps > kMaxStepsPerMotion;
+  if (!P.long_line) steps = std::min(steps, kMaxStepsPerMotion);
+  CutMotion& cm = P.cm;
+  cm = g_cut_motion;
+  run_fill_cut_motion(cm, f.tool_axis);
 
-  double inc[3];
-  for (int a = 0; a < 3; ++a) inc[a] = move[a] / steps;
+  for (int a = 0; a < 3; ++a) P.inc[a] = f.move[a] / steps;
   // Steps that cannot reach the grid are passed over (see the loop). An optimising run records every step.
-  static CutReach reach;
-  reach.begin_motion();
-  const bool pass_over = !r.optimize && !curve;
-  double first = 1.0, last = steps;
-  if (line) reach.line_steps(from, inc, steps, first, last);
+  CutReach& reach = P.reach;
+  reach.begin_motion(cm);
+  P.pass_over = !r.optimize && !P.curve;
+  P.first = 1.0;
+  P.last = steps;
+  if (line) reach.line_steps(f.from, P.inc, steps, P.first, P.last);
   // Very many steps that may reach: a finer height test rules out those high above the material.
-  if (pass_over && last - first + 1 > kTileTestSteps) {
+  if (P.pass_over && P.last - P.first + 1 > kTileTestSteps) {
     reach.use_tile_tops();
     if (line) {
-      reach.lower_top_along(from, to);
-      reach.line_steps(from, inc, steps, first, last);
+      reach.lower_top_along(f.from, f.to);
+      reach.line_steps(f.from, P.inc, steps, P.first, P.last);
     }
   }
-  LongLine plan;
-  if (long_line) {
-    plan = run_plan_long_line(length, pitch, first, last, steps);
-    steps = plan.steps();
-    first = 1;
-    last = steps;
+  if (P.long_line) {
+    P.plan = run_plan_long_line(length, pitch, P.first, P.last, steps);
+    steps = P.plan.steps();
+    P.first = 1;
+    P.last = steps;
   }
-  const int n = curve ? static_cast<int>(curve_points.size() / 3) : static_cast<int>(steps);
-  if (curve) last = n;
+  const int n = P.curve ? static_cast<int>(g_curve_points.size() / 3) : static_cast<int>(steps);
+  P.n = n;
+  if (P.curve) P.last = n;
   const double sweep = arc ? m.arc.sweep * (m.type == kNcArcCw ? -1.0 : 1.0) : 0.0;
-  const double step_angle = sweep / n;
-  const double normal_inc = arc ? m.arc.tool_travel / n : 0.0;
-  const double arc_travel = arc ? run_arc_step_travel(m, n) : 0.0;
+  P.step_angle = sweep / n;
+  P.normal_inc = arc ? m.arc.tool_travel / n : 0.0;
+  P.arc_travel = arc ? run_arc_step_travel(m, n) : 0.0;
 
   // The engine measures the removed volume only for a tool with a load limit (or an optimising run).
   const int pocket = g_current_tool.pocket;
-  g_cut_motion.tool_limit_type = tool_pocket_valid(pocket) ? g_tool_tables.limits[pocket].type : 0;
+  cm.tool_limit_type = tool_pocket_valid(pocket) ? g_tool_tables.limits[pocket].type : 0;
   // Peak filter: a lone tiny step of a cutting move is marked for the engine.
-  g_cut_motion.peak_active = 0;
-  const double step_length = long_line ? plan.uniform_length(length) : length / n;
-  if (g_settings.peak_filter && n == 1 && !pure_axis && g_current_tool.tool.type != kToolTaperBall &&
-      step_length < 0.2 * g.pitch) {
-    const double xy = std::hypot(move[a0], move[a1]);
-    g_cut_motion.peak_active = 1;
-    g_cut_motion.peak_depth_limit = 5 * step_length;
-    g_cut_motion.peak_xy_length = xy;
-    g_cut_motion.peak_factor = xy * xy / g.pitch2;
+  cm.peak_active = 0;
+  P.step_length = P.long_line ? P.plan.uniform_length(length) : length / n;
+  if (g_settings.peak_filter && n == 1 && !f.pure_axis && g_current_tool.tool.type != kToolTaperBall &&
+      P.step_length < 0.2 * g.pitch) {
+    const double xy = std::hypot(f.move[f.a0], f.move[f.a1]);
+    cm.peak_active = 1;
+    cm.peak_depth_limit = 5 * P.step_length;
+    cm.peak_xy_length = xy;
+    cm.peak_factor = xy * xy / g.pitch2;
   }
+  run_arc_frame(f, m.move_center, nc.plane, P.u, P.v);
+  return Planned::steps;
+}
 
-  const double* centre = m.move_center;
-  double u[3], v[3];
-  run_arc_frame(f, centre, nc.plane, u, v);
-  // The control point at the end of step i (the start at 0, exactly TO at n).
-  auto step_point = [&](int i, double p[3]) {
-    if (i == 0) {
-      std::copy(from, from + 3, p);
-    } else if (i == n) {
-      std::copy(to, to + 3, p);
-    } else if (curve) {
-      std::copy(&curve_points[static_cast<size_t>(i - 1) * 3],
-                &curve_points[static_cast<size_t>(i - 1) * 3] + 3, p);
-    } else if (arc) {
-      const double angle = step_angle * i;
-      const double radius = m.arc.start_radius + (m.arc.end_radius - m.arc.start_radius) * i / n;
-      const double c = std::cos(angle), s = std::sin(angle);
-      for (int a = 0; a < 3; ++a) p[a] = centre[a] + radius * (c * u[a] + s * v[a]);
-      p[tool_axis] = from[tool_axis] + normal_inc * i;
-    } else if (long_line) {
-      const double t = plan.at(i);
-      for (int a = 0; a < 3; ++a) p[a] = from[a] + move[a] * t;
-    } else {
-      for (int a = 0; a < 3; ++a) p[a] = from[a] + inc[a] * i;
-    }
-  };
-  StepPassOver skip(reach, step_point, n, first, last, arc, arc_travel);
+// Fills the plan's batch with the steps from step i on (start and p: its control points before and after),
+// as the stepping loop will come to them.
+template <class NextCut>
+void fill_batch(MotionPlan& P, int i, const double start[3], const double p[3], NextCut& next_cut) {
+  const RunMode mode = g_run.mode;
+  const int a0 = P.f.a0, a1 = P.f.a1, tool_axis = P.f.tool_axis;
+  P.batch_steps.clear();
+  P.batch_index.clear();
+  double s[3], e[3];
+  std::copy(start, start + 3, s);
+  std::copy(p, p + 3, e);
+  for (int j = i, k = 0;; ++k) {
+    CutStepPoints& b = P.batch_steps.emplace_back();
+    P.batch_index.push_back(j);
+    std::copy(s, s + 3, b.prev);
+    std::copy(e, e + 3, b.point);
+    b.delta = {mode, mode == RunMode::result ? 0 : j, e[a0] - s[a0], e[a1] - s[a1],
+               e[tool_axis] - s[tool_axis]};
+    if (k + 1 >= kBatchSteps) break;
+    std::copy(e, e + 3, s);
+    j = next_cut(j + 1, s);
+    if (j > P.n) break;
+    P.point(j, e);
+  }
+}
+
+// Whether the run cuts motion P's steps in batches.
+bool batched(const MotionPlan& P) {
+  const RunState& r = g_run;
+  return !r.fast && !r.optimize && (g_no_display || r.mode == RunMode::result) &&
+         cut_motion_steps_apply(r.grid, P.cm);
+}
+
+// Cuts and checks the steps of motion P, worked out already; laid_out: its batch was laid out ahead.
+int cut_planned_motion(MotionPlan& P, bool laid_out) {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  NcMotion& m = nc.motion;
+  const MotionFrame& f = P.f;
+  const MotionKind kind = f.kind;
+  const int a0 = f.a0, a1 = f.a1, tool_axis = f.tool_axis;
+  const double* from = f.from;
+  const int n = P.n;
+  CutMotion& cm = g_cut_motion;
+  cm = P.cm;
+  auto step_point = [&P](int i, double p[3]) { P.point(i, p); };
+  StepPassOver skip(P.reach, step_point, n, P.first, P.last, f.arc, P.arc_travel);
   // From step i on, the next step to cut (point: the control point, moved to the end of the steps passed
   // over).
   auto next_cut = [&](int i, double point[3]) {
-    if (!pass_over) return i;
+    if (!P.pass_over) return i;
     const int next = skip.next_cut(i);
     if (next != i) step_point(next - 1, point);
     return next;
   };
   // With worker threads, and where nothing is drawn during the motion, the steps are cut in batches ahead
   // of their checks; a check or an abort that ends the motion puts the workpiece back after its step.
-  bool batch = !r.fast && !r.optimize && (g_no_display || r.mode == RunMode::result) &&
-               cut_motion_steps_apply(r.grid, cm);
-  static std::vector<CutStepPoints> batch_steps;
-  static std::vector<int> batch_index;  // the number of each batched step
+  bool batch = laid_out || batched(P);
   int batch_at = 0, batch_count = 0;
+  // With the whole motion in its batch, the next block may be read while the threads cut it.
+  auto read_ahead = [&]() {
+    if (batch_count == static_cast<int>(P.batch_index.size()) && P.batch_index.back() == n) run_read_ahead();
+  };
+  if (laid_out) {
+    cut_motion_ahead_begin();
+    batch_count = static_cast<int>(P.batch_steps.size());
+    read_ahead();
+  }
   auto end_motion = [&]() {
+    run_read_ahead_drop();
     if (batch && batch_at < batch_count) cut_motion_rewind(batch_at - 1);
   };
   for (int i = next_cut(1, nc.control_point); i <= n;
-       i = batch && batch_at < batch_count ? batch_index[static_cast<std::size_t>(batch_at)]
+       i = batch && batch_at < batch_count ? P.batch_index[static_cast<std::size_t>(batch_at)]
                                            : next_cut(i + 1, nc.control_point)) {
     double start[3], p[3];
     CutStepDelta delta;
     if (batch && batch_at < batch_count) {
       // A step of the batch: its points were worked out with the batch.
-      const CutStepPoints& b = batch_steps[static_cast<std::size_t>(batch_at)];
+      const CutStepPoints& b = P.batch_steps[static_cast<std::size_t>(batch_at)];
       std::copy(b.prev, b.prev + 3, start);
       std::copy(b.point, b.point + 3, p);
       delta = b.delta;
@@ -437,31 +515,14 @@ int run_cut_motion() {
                p[tool_axis] - start[tool_axis]};
     }
     if (batch && batch_at == batch_count) {
-      // The next steps to cut, as this loop will come to them.
-      batch_steps.clear();
-      batch_index.clear();
-      double s[3], e[3];
-      std::copy(start, start + 3, s);
-      std::copy(p, p + 3, e);
-      for (int j = i, k = 0;; ++k) {
-        CutStepPoints& b = batch_steps.emplace_back();
-        batch_index.push_back(j);
-        std::copy(s, s + 3, b.prev);
-        std::copy(e, e + 3, b.point);
-        b.delta = {r.mode, r.mode == RunMode::result ? 0 : j, e[a0] - s[a0], e[a1] - s[a1],
-                   e[tool_axis] - s[tool_axis]};
-        if (k + 1 >= kBatchSteps) break;
-        std::copy(e, e + 3, s);
-        j = next_cut(j + 1, s);
-        if (j > n) break;
-        step_point(j, e);
-      }
+      fill_batch(P, i, start, p, next_cut);
       // Without display nothing reads the grid until the batch's last step is taken or the motion ends:
       // the threads cut on while the earlier steps are checked.
-      batch_count = cut_motion_steps(r.grid, cm, batch_steps.data(), static_cast<int>(batch_steps.size()),
+      batch_count = cut_motion_steps(r.grid, cm, P.batch_steps.data(), static_cast<int>(P.batch_steps.size()),
                                      g_no_display);
       batch_at = 0;
       batch = batch_count > 0;
+      if (batch && g_no_display) read_ahead();
     }
     std::copy(p, p + 3, nc.control_point);
     std::copy(start, start + 3, cm.prev_point);
@@ -472,8 +533,8 @@ int run_cut_motion() {
     } else {
       cut_step(r.grid, cm, delta);
     }
-    const StepDecision d = run_classify_step(run_step_input(m, kind, step_length));
-    if (r.optimize) run_opt_step(m, g_cut_result, i, step_length);
+    const StepDecision d = run_classify_step(run_step_input(m, kind, P.step_length));
+    if (r.optimize) run_opt_step(m, g_cut_result, i, P.step_length);
     apply_step(d, m);
     run_draw_after_step(i == n, d.interference);
     if (d.detail_line) {
@@ -496,4 +557,69 @@ int run_cut_motion() {
   }
   r.last_step_interference = 0;
   return 0;
+}
+
+}  // namespace
+
+bool run_plan_ahead() {
+  if (g_plan_ahead) return false;
+  MotionPlan& P = g_plans[1 - g_plan_current];
+  if (plan_motion(P) != Planned::steps || P.curve || P.long_line || !P.pass_over || !batched(P)) return false;
+  auto step_point = [&P](int i, double p[3]) { P.point(i, p); };
+  StepPassOver skip(P.reach, step_point, P.n, P.first, P.last, P.f.arc, P.arc_travel);
+  double point[3];
+  // The loop's first step, and the batch of all steps from it.
+  auto next_cut = [&](int i, double at[3]) {
+    const int next = skip.next_cut(i);
+    if (next != i) step_point(next - 1, at);
+    return next;
+  };
+  const int i = next_cut(1, point);
+  if (i > P.n) return false;
+  double start[3], p[3];
+  std::copy(P.f.from, P.f.from + 3, start);
+  P.point(i, p);
+  fill_batch(P, i, start, p, next_cut);
+  const int count = static_cast<int>(P.batch_steps.size());
+  if (P.batch_index.back() != P.n ||
+      cut_motion_steps_ahead(g_run.grid, P.cm, P.batch_steps.data(), count) != count) {
+    cut_motion_ahead_drop();
+    return false;
+  }
+  g_plan_ahead = true;
+  return true;
+}
+
+void run_plan_ahead_drop() {
+  if (!g_plan_ahead) return;
+  g_plan_ahead = false;
+  cut_motion_ahead_drop();
+}
+
+int run_cut_motion() {
+  RunState& r = g_run;
+  NcState& nc = g_nc_state;
+  if (g_plan_ahead) {
+    // The motion read ahead: worked out while the one before was cut, its batch cut already or being cut.
+    g_plan_ahead = false;
+    g_plan_current = 1 - g_plan_current;
+    MotionPlan& P = g_plans[g_plan_current];
+    r.last_pure_axis_move = P.f.pure_axis;
+    r.last_motion_rapid = P.rapid;
+    return cut_planned_motion(P, true);
+  }
+  MotionPlan& P = g_plans[g_plan_current];
+  const Planned what = plan_motion(P);
+  if (what == Planned::ignored) return 0;
+  r.last_pure_axis_move = P.f.pure_axis;
+  r.last_motion_rapid = P.rapid;
+  if (what == Planned::air) {
+    air_state(P.rapid);
+    std::copy(P.f.to, P.f.to + 3, nc.control_point);
+    if (r.optimize) run_opt_air_motion(nc.motion);
+    run_tool_moved();
+    return 0;
+  }
+  if (what == Planned::none) return 0;
+  return cut_planned_motion(P, false);
 }

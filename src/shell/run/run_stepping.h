@@ -18,6 +18,13 @@ struct NcMotion;
 // ends (an interference that stops it, or an abort).
 int run_cut_motion();
 
+// Works out the steps of the NC state's current motion as the motion after the one being cut, and lays out
+// its batch to be cut as soon as the current one's is (see cut_motion_steps_ahead); false when it cannot
+// (the motion is not stepped in one batch). The next run_cut_motion cuts it.
+bool run_plan_ahead();
+// Forgets the motion worked out ahead and undoes its cuts.
+void run_plan_ahead_drop();
+
 // The kind of an elementary motion as its steps are checked.
 enum class MotionKind { rapid, line, arc, helix, curve };
 

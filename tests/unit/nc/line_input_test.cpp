@@ -238,3 +238,90 @@ TEST_F(LineInputTest, StopDecisionsByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the program with the interpreter reset, as a run starts it.
+void open_program(const std::string& path) {
+  ASSERT_TRUE(nc_open_program(path));
+  nc_reset_state();
+}
+
+}  // namespace
+
+TEST_F(LineInputTest, PlainMoveLinesAreToldFromTheRestAndLeftToBeRead) {
+  struct Case {
+    const char* line;
+    bool plain;
+  } cases[] = {{"X75.", true},
+               {"N12 G01 X-1.5 Y+2 Z.5 F300", true},
+               {"G3X1.Y2.I-3.J0.", true},
+               {"\tG0002 X1 R2.\r", true},
+               {"G01 Z-6. F300", true},
+               {"F300", false},           // no axis word: no motion
+               {"", false},               // blank
+               {"G04 X1.", false},        // a dwell
+               {"G01.5 X1.", false},      // no G0 to G3
+               {"G17 X1.", false},        // a plane
+               {"X1. M08", false},        // an M word
+               {"X1. (COMMENT)", false},  // a comment
+               {"x1.", false},            // small letters
+               {"X1.2.3", false},         // a second point
+               {"X", false},              // no number
+               {"X-", false},             // a sign alone
+               {"X1 ;", false},           // an end-of-block mark
+               {"/X1.", false},           // optional block skip
+               {"%", false},              // start and end code
+               {"T1 X1.", false}};        // a tool word
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string path = dir_.write("prog.nc", std::string("G90\n") + c.line + "\nX9.\n").string();
+    open_program(path);
+    ASSERT_EQ(nc_read_line(), 1);
+    EXPECT_EQ(nc_next_line_plain(), c.plain) << c.line;
+    ASSERT_EQ(nc_read_line(), 1);
+    std::string line = c.line;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_EQ(g_nc_state.in.line, line + "\n") << "the line is read as before";
+  }
+  // Before the first line (a byte-order mark may start it) and at the end nothing is plain.
+  SetUp();
+  open_program(dir_.write("prog.nc", "X1.\n").string());
+  EXPECT_FALSE(nc_next_line_plain());
+  ASSERT_EQ(nc_read_line(), 1);
+  EXPECT_FALSE(nc_next_line_plain());
+}
+
+TEST_F(LineInputTest, AReadMarkPutsThePlainReadBackOrLaysItOverTheRunsChanges) {
+  const std::string path =
+      dir_.write("prog.nc", "G90 G01 X1. Y1. F100\nX5. Y2. F250\nG02 X7. Y4. R2.\n").string();
+  open_program(path);
+  NcState& nc = g_nc_state;
+  nc_next_motion();
+  NcReadMark before, after;
+  nc_read_mark(before);
+  nc_next_motion();  // X5. Y2. F250
+  ASSERT_EQ(nc.motion.block_end[0], 5.0);
+  nc_read_mark(after);
+  nc_read_restore(before, false);
+  EXPECT_EQ(nc.motion.block_end[0], 1.0);
+  EXPECT_EQ(nc.modal_feed, 100.0);
+  EXPECT_EQ(nc.in.nc_line, 1);
+  EXPECT_EQ(nc.in.line, "G90 G01 X1. Y1. F100\n");
+  // The run moves the control point meanwhile; taking the read up keeps that and has the read's changes.
+  nc.control_point[0] = 42.0;
+  nc_read_redo(before, after);
+  EXPECT_EQ(nc.motion.block_end[0], 5.0);
+  EXPECT_EQ(nc.motion.block_end[1], 2.0);
+  EXPECT_EQ(nc.modal_feed, 250.0);
+  EXPECT_EQ(nc.in.nc_line, 2);
+  EXPECT_EQ(nc.in.line, "X5. Y2. F250\n");
+  EXPECT_EQ(nc.control_point[0], 42.0);
+  nc_next_motion();
+  EXPECT_EQ(nc.motion.type, kNcArcCw) << "the read goes on after the block taken up";
+  // Put back with the read position, the interpreter reads the block again.
+  nc_read_restore(before, true);
+  nc_next_motion();
+  EXPECT_EQ(nc.motion.block_end[0], 5.0);
+  EXPECT_EQ(nc.in.nc_line, 2);
+}

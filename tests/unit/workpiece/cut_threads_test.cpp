@@ -59,11 +59,13 @@ struct Stepping {
   int chipw_check = kCheckNo;
   bool interferences = true;  // holder, neck and rapid checks (their contacts)
   bool display = true;        // screen points are renewed (the changed-cells rectangle)
+  bool ahead = false;         // each move's batch is laid out while the move before is taken
+  bool end_at_stop = false;   // the program ends with the stopped move, as a run does
 };
 
 // Cuts a straight move from p to q in steps of at most `pitch`, as cut_straight_move does.
-void cut_move(const double p[3], const double q[3], double pitch, const Stepping& how, bool stop,
-              RunOutput& out) {
+// The steps of a straight move from p to q of at most `pitch` each.
+std::vector<CutStepPoints> move_steps(const double p[3], const double q[3], double pitch) {
   const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
   const int n =
       std::max(1, static_cast<int>(std::ceil(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / pitch)));
@@ -78,6 +80,13 @@ void cut_move(const double p[3], const double q[3], double pitch, const Stepping
     }
     s.delta = {RunMode::real, k, s.point[0] - s.prev[0], s.point[1] - s.prev[1], s.point[2] - s.prev[2]};
   }
+  return steps;
+}
+
+void cut_move(const double p[3], const double q[3], double pitch, const Stepping& how, bool stop,
+              RunOutput& out) {
+  const std::vector<CutStepPoints> steps = move_steps(p, q, pitch);
+  const int n = static_cast<int>(steps.size());
   const int last = stop ? std::min(how.stop_step, n - 1) : n - 1;
   CutMotion& m = g_cut_motion;
   for (int k = 0; k <= last;) {
@@ -96,6 +105,51 @@ void cut_move(const double p[3], const double q[3], double pitch, const Stepping
         cut_step(work_grid_view(g_work_grid), m, s.delta);
       }
       record_step(k, &out);
+    }
+  }
+}
+
+struct AheadMove {
+  CutMotion motion;
+  std::vector<CutStepPoints> steps;
+};
+
+// Cuts the moves as a run without display does: each move's batch is laid out while the one before is
+// still cut, and the threads go on to it while the steps before are taken. The stopped move ends the
+// program (the next move, cut already, is undone).
+void cut_moves_ahead(std::vector<AheadMove>& moves, const Stepping& how, RunOutput& out) {
+  const GridView grid = work_grid_view(g_work_grid);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    AheadMove& mv = moves[i];
+    const int n = static_cast<int>(mv.steps.size());
+    g_cut_motion = mv.motion;
+    if (i == 0) {
+      ASSERT_EQ(cut_motion_steps(grid, g_cut_motion, mv.steps.data(), n, true), n);
+    } else {
+      cut_motion_ahead_begin();
+    }
+    out.batches += 1;
+    if (i + 1 < moves.size()) {
+      AheadMove& next = moves[i + 1];
+      const int count = static_cast<int>(next.steps.size());
+      ASSERT_EQ(cut_motion_steps_ahead(grid, next.motion, next.steps.data(), count), count);
+    }
+    const bool stop = static_cast<int>(i) == how.stop_move;
+    const int last = stop ? std::min(how.stop_step, n - 1) : n - 1;
+    for (int j = 0; j <= last; ++j) {
+      const CutStepPoints& s = mv.steps[static_cast<std::size_t>(j)];
+      std::copy(s.prev, s.prev + 3, g_cut_motion.prev_point);
+      std::copy(s.point, s.point + 3, g_cut_motion.control_point);
+      cut_motion_take(j);
+      record_step(j, &out);
+    }
+    if (stop) {
+      if (last + 1 < n) {
+        cut_motion_rewind(last);
+      } else {
+        cut_motion_ahead_drop();
+      }
+      return;
     }
   }
 }
@@ -136,6 +190,7 @@ RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
     return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
   };
   double p[3] = {25.0, 25.0, 35.0};
+  std::vector<AheadMove> moves;
   for (int i = 0; i < 300; ++i) {
     double q[3] = {p[0], p[1], p[2]};
     switch (i % 6) {
@@ -164,13 +219,18 @@ RunOutput run_program(int threadnc, bool optimize, Stepping how = {}) {
     g_cut_motion.motion_type = (i % 11 == 0) ? 0 : 1;
     g_cut_motion.motion_line = i + 1;
     g_cut_motion.feed = 1000.0;
-    if (how.batch || how.stop_move >= 0) {
+    if (how.ahead) {
+      moves.push_back({g_cut_motion, move_steps(p, q, 0.7)});
+    } else if (how.batch || how.stop_move >= 0) {
       cut_move(p, q, 0.7, how, i == how.stop_move, out);
     } else {
       cut_straight_move(p, q, 0.7, RunMode::real, record_step, &out);
     }
     std::memcpy(p, q, sizeof p);
+    // Laid out ahead, the move after the stopped one is there to be undone.
+    if (how.end_at_stop && how.stop_move >= 0 && i == how.stop_move + (how.ahead ? 1 : 0)) break;
   }
+  if (how.ahead) cut_moves_ahead(moves, how, out);
   cut_threads_stop();
   const WorkGrid& g = g_work_grid;
   out.z.assign(g.z, g.z + g.cells);
@@ -302,6 +362,32 @@ TEST_F(CutThreadsStop, AMotionEndedMidWayLeavesTheWorkpieceOfItsStepsSoFar) {
         const RunOutput out = run_program(n, false, how);
         EXPECT_GT(out.batches, 200);
         expect_same(out, ref, "stopped move, threads ", n);
+      }
+    }
+  }
+}
+
+TEST_F(CutThreadsStop, ABatchLaidOutAheadCutsAsTheMovesInTurnAndIsUndoneWithAStop) {
+  // Without a stop every move is cut ahead. Move 45 runs through the holder's reach: a stop at its first or
+  // a middle step comes while its batch may still be cut; a stop at the last step of move 44 comes when
+  // move 45's batch has started, and its cuts must go.
+  struct Case {
+    int move, k;
+  };
+  for (const Case& t : {Case{-1, 0}, Case{45, 0}, Case{45, 7}, Case{44, 1000}}) {
+    for (const bool quiet : {false, true}) {
+      Stepping one;
+      one.stop_move = t.move;
+      one.stop_step = t.k;
+      one.end_at_stop = true;
+      one.interferences = !quiet;
+      one.display = !quiet;
+      const RunOutput ref = run_program(0, false, one);
+      for (int n : {3, 8}) {
+        Stepping how = one;
+        how.ahead = true;
+        const RunOutput out = run_program(n, false, how);
+        expect_same(out, ref, "moves laid out ahead, threads ", n);
       }
     }
   }
