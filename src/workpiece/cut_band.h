@@ -118,13 +118,21 @@ void cut_rows_owned(BandState& bs, const StepCtx& c, bool radius);
 // calling thread runs them all in order.
 void run_parts(void (*job)(int part, void* user), void* user, int parts);
 // The same in three calls, so that the calling thread can work between them: start_parts hands the parts to
-// the workers and returns at once (it first finishes a job still open; without workers, or for one part, it
-// runs them all itself); help_part runs one part still unclaimed on the calling thread (false when none is
-// left); finish_parts runs the parts left and returns when every part is done. A part may wait for another
-// part that was claimed before it, never for a later one.
+// the workers and returns at once (it first finishes the jobs still open; without workers, or for one part,
+// it runs them all itself); help_part runs one part of job `number` still unclaimed on the calling thread
+// (false when none is left); finish_job runs the job's parts left and returns when every part of it is done,
+// finish_parts does so for every open job. A part may wait for another part that was claimed before it,
+// never for a later one.
 void start_parts(void (*job)(int part, void* user), void* user, int parts);
-bool help_part();
+bool help_part(std::uint32_t number);
+void finish_job(std::uint32_t number);
 void finish_parts();
+// The number of the job start_parts or chain_parts opened last, while it is open (0: none).
+std::uint32_t current_job();
+// Opens a job chained to the open one: its parts are claimed as soon as every part of that one is claimed,
+// and may wait for parts of it. Returns its number; 0 when it cannot be chained (no workers, fewer than two
+// parts, no job open, or two open already), and nothing is started then.
+std::uint32_t chain_parts(void (*job)(int part, void* user), void* user, int parts);
 
 // Engine pieces shared by the cutting step and the motion cutter.
 int step_axis_dir(const CutMotion& m, const CutStepDelta& step);

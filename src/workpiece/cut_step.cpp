@@ -73,17 +73,23 @@ struct Engine {
   std::vector<std::unique_ptr<Worker>> workers;  // threadnc - 1 threads (fewer when some could not start)
   // The parts of a job are claimed by the workers and the calling thread: the job number in the high half,
   // the part count and the next part in the low half, so that a worker that comes late for a job cannot
-  // claim a part of the next one.
+  // claim a part of the next one. Two jobs may be open at once: a job chained to the current one becomes
+  // claimable the moment the current one's parts are all claimed (its parts wait for what they need of it).
   std::atomic<std::uint64_t> claim{0};
-  std::atomic<std::uint32_t> wake{0};  // raised for every job handed to the workers (they sleep on it)
-  std::atomic<int> parts_done{0};      // parts of the current job finished
-  std::atomic<int> sleepers{0};        // workers asleep on wake
-  std::atomic<int> caller_sleeps{0};   // the caller is asleep on parts_done
-  std::atomic<PartJob> job{nullptr};
-  std::atomic<void*> job_user{nullptr};
-  std::uint32_t job_number = 0;
-  int job_parts = 0;      // parts of the job the caller started
-  bool job_open = false;  // a started job may still have parts running (the caller has not waited for it)
+  std::atomic<std::uint64_t> chained{0};  // the claim word of the job chained to the current one (0: none)
+  std::atomic<std::uint32_t> wake{0};     // raised for every job handed to the workers (they sleep on it)
+  std::atomic<int> sleepers{0};           // workers asleep on wake
+  std::atomic<int> caller_sleeps{0};      // the caller is asleep on a job's parts_done
+  // Per job, by the job number's lowest bit.
+  struct Slot {
+    std::atomic<int> parts_done{0};  // parts of the job finished
+    std::atomic<PartJob> job{nullptr};
+    std::atomic<void*> user{nullptr};
+    int parts = 0;      // parts of the job the caller started
+    bool open = false;  // the job may still have parts running (the caller has not waited for it)
+  };
+  Slot slots[2];
+  std::uint32_t job_number = 0;  // of the job the caller started last
   std::atomic<int> quit{0};
   StepCtx ctx;
   bool logged_thread_failure = false;
@@ -138,10 +144,11 @@ bool run_one_claimed(std::uint32_t number) {
     const int part = static_cast<int>(c & 0xFFFFu);
     if (part >= parts) return false;
     if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      e.job.load(std::memory_order_relaxed)(part, e.job_user.load(std::memory_order_relaxed));
-      if (e.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
+      Engine::Slot& s = e.slots[number & 1u];
+      s.job.load(std::memory_order_relaxed)(part, s.user.load(std::memory_order_relaxed));
+      if (s.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
           e.caller_sleeps.load(std::memory_order_seq_cst))
-        e.parts_done.notify_all();
+        s.parts_done.notify_all();
       return true;
     }
   }
@@ -151,6 +158,22 @@ bool run_one_claimed(std::uint32_t number) {
 void run_claimed(std::uint32_t number) {
   while (run_one_claimed(number)) {
   }
+}
+
+// Lets the job chained to job `number` be claimed once every part of that one is claimed; true when the
+// claim word has moved past `number`.
+bool advance_chain(std::uint32_t number) {
+  Engine& e = engine();
+  std::uint64_t c = e.claim.load(std::memory_order_acquire);
+  if (static_cast<std::uint32_t>(c >> 32) != number) return true;
+  const std::uint64_t next = e.chained.load(std::memory_order_acquire);
+  if (next == 0 || static_cast<std::uint32_t>(next >> 32) != number + 1) return false;
+  if ((c & 0xFFFFu) < ((c >> 16) & 0xFFFFu)) return false;
+  if (e.claim.compare_exchange_strong(c, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    e.wake.fetch_add(1, std::memory_order_seq_cst);
+    if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
+  }
+  return true;
 }
 
 // seen: the wake count when the thread was created, so that no job or quit after that is missed.
@@ -170,7 +193,12 @@ void worker_main(std::uint32_t seen) {
     }
     seen = now;
     if (e.quit.load(std::memory_order_acquire)) return;
-    run_claimed(static_cast<std::uint32_t>(e.claim.load(std::memory_order_acquire) >> 32));
+    // The job and the jobs chained to it, one after the other.
+    for (;;) {
+      const auto number = static_cast<std::uint32_t>(e.claim.load(std::memory_order_acquire) >> 32);
+      run_claimed(number);
+      if (!advance_chain(number)) break;
+    }
   }
 }
 
@@ -318,6 +346,21 @@ namespace cut_detail {
 
 bool (*g_refuse_worker_start)(int band) = nullptr;
 
+namespace {
+
+// Opens job number `number` in its slot; the claim word is the caller's to publish.
+std::uint64_t open_job(std::uint32_t number, PartJob job, void* user, int parts) {
+  Engine::Slot& s = engine().slots[number & 1u];
+  s.job.store(job, std::memory_order_relaxed);
+  s.user.store(user, std::memory_order_relaxed);
+  s.parts_done.store(0, std::memory_order_relaxed);
+  s.parts = parts;
+  s.open = true;
+  return (static_cast<std::uint64_t>(number) << 32) | (static_cast<std::uint64_t>(parts) << 16);
+}
+
+}  // namespace
+
 void start_parts(PartJob job, void* user, int parts) {
   Engine& e = engine();
   finish_parts();
@@ -327,41 +370,63 @@ void start_parts(PartJob job, void* user, int parts) {
     return;
   }
   parts = std::min(parts, 0xFFFF);
-  e.job.store(job, std::memory_order_relaxed);
-  e.job_user.store(user, std::memory_order_relaxed);
-  e.parts_done.store(0, std::memory_order_relaxed);
   e.job_number += 1;
-  e.job_parts = parts;
-  e.job_open = true;
-  e.claim.store((static_cast<std::uint64_t>(e.job_number) << 32) | (static_cast<std::uint64_t>(parts) << 16),
-                std::memory_order_release);
+  e.claim.store(open_job(e.job_number, job, user, parts), std::memory_order_release);
   e.wake.fetch_add(1, std::memory_order_seq_cst);
   // Workers still looking for work need no system call to start; of the sleepers one is woken here, and
   // it wakes the others.
   if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
 }
 
-bool help_part() {
+std::uint32_t chain_parts(PartJob job, void* user, int parts) {
   Engine& e = engine();
-  return e.job_open && run_one_claimed(e.job_number);
+  Engine::Slot& current = e.slots[e.job_number & 1u];
+  parts = std::min(parts, 0xFFFF);
+  if (e.workers.empty() || parts < 2 || !current.open || e.slots[(e.job_number + 1) & 1u].open) return 0;
+  e.job_number += 1;
+  e.chained.store(open_job(e.job_number, job, user, parts), std::memory_order_release);
+  advance_chain(e.job_number - 1);
+  return e.job_number;
+}
+
+std::uint32_t current_job() {
+  const Engine& e = engine();
+  return e.slots[e.job_number & 1u].open ? e.job_number : 0;
+}
+
+bool help_part(std::uint32_t number) {
+  Engine& e = engine();
+  if (number == 0 || !e.slots[number & 1u].open) return false;
+  if (run_one_claimed(number)) return true;
+  advance_chain(number);
+  return false;
+}
+
+void finish_job(std::uint32_t number) {
+  Engine& e = engine();
+  Engine::Slot& s = e.slots[number & 1u];
+  if (number == 0 || !s.open) return;
+  s.open = false;
+  const int parts = s.parts;
+  run_claimed(number);
+  advance_chain(number);
+  int done = s.parts_done.load(std::memory_order_acquire);
+  while (done != parts) {
+    const int old = done;
+    done = spin_while_equal(s.parts_done, old);
+    if (done != old) continue;
+    e.caller_sleeps.store(1, std::memory_order_seq_cst);
+    while ((done = s.parts_done.load(std::memory_order_seq_cst)) != parts)
+      s.parts_done.wait(done, std::memory_order_acquire);
+    e.caller_sleeps.store(0, std::memory_order_relaxed);
+  }
 }
 
 void finish_parts() {
-  Engine& e = engine();
-  if (!e.job_open) return;
-  e.job_open = false;
-  const int parts = e.job_parts;
-  run_claimed(e.job_number);
-  int done = e.parts_done.load(std::memory_order_acquire);
-  while (done != parts) {
-    const int old = done;
-    done = spin_while_equal(e.parts_done, old);
-    if (done != old) continue;
-    e.caller_sleeps.store(1, std::memory_order_seq_cst);
-    while ((done = e.parts_done.load(std::memory_order_seq_cst)) != parts)
-      e.parts_done.wait(done, std::memory_order_acquire);
-    e.caller_sleeps.store(0, std::memory_order_relaxed);
-  }
+  const Engine& e = engine();
+  // The older of two open jobs first: the later one's parts may wait for it.
+  finish_job(e.job_number - 1);
+  finish_job(e.job_number);
 }
 
 void run_parts(PartJob job, void* user, int parts) {

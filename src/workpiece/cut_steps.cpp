@@ -131,6 +131,16 @@ struct Batch {
   std::unique_ptr<std::atomic<int>[]> ready_bands;
   std::atomic<int> first_parts_done{0};
   int chunk_cap = 0, band_cap = 0;
+  std::uint32_t job = 0;  // the engine job of the bands (0: none)
+  // Per band: every chunk of it is cut (room for the most bands a batch can have, so that a batch chained
+  // to this one may look at it while this one is laid out again).
+  std::unique_ptr<std::atomic<int>[]> band_done = std::make_unique<std::atomic<int>[]>(kMaxTallies);
+  // A batch chained to the batch before (its bands start while those of the one before still run): the bands
+  // of that one and their done flags, so that a band waits only for those that share its rows.
+  bool chained = false;
+  std::vector<int> after_first, after_last;
+  const std::atomic<int>* after_done = nullptr;
+  std::atomic<int> after_over{0};  // the batch before is over: nothing to wait for
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
   std::vector<double> band_weight;  // the work of each band by the row costs
@@ -384,6 +394,24 @@ void wait_at_least(const std::atomic<int>& v, int goal) {
   }
 }
 
+// Waits until every band of the batch before that shares a row with rows lo .. hi is cut (or that batch is
+// over): the band's cells then hold what that batch left.
+void wait_for_rows_before(const Batch& b, int lo, int hi) {
+  const std::size_t n = b.after_first.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (b.after_first[i] > hi || b.after_last[i] < lo) continue;
+    for (int spins = 0;
+         !b.after_done[i].load(std::memory_order_acquire) && !b.after_over.load(std::memory_order_acquire);
+         ++spins) {
+      if (spins < 4096) {
+        cut_detail::cpu_pause();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+}
+
 // The band job has a part per band for the steps of every chunk but the last and, where there are several
 // chunks, another part per band for the last chunk. Those are claimed after all the others: as they are
 // small, the threads end the job together. The m-th of them cuts the last chunk of the m-th band whose first
@@ -396,7 +424,12 @@ void band_part(int part, void* user) {
   int j, first_chunk = 0, last_chunk = std::max(last - 1, 0);
   if (part < b.bands) {
     j = b.order[static_cast<std::size_t>(part)];
-    copy_rows(b, b.band_first[static_cast<std::size_t>(j)], b.band_last[static_cast<std::size_t>(j)], false);
+    const int lo = b.band_first[static_cast<std::size_t>(j)], hi = b.band_last[static_cast<std::size_t>(j)];
+    if (b.after_done) {
+      wait_for_rows_before(b, lo, hi);
+      start = std::chrono::steady_clock::now();
+    }
+    copy_rows(b, lo, hi, false);
   } else {
     std::atomic<int>& ready = b.ready_bands[part - b.bands];
     wait_at_least(ready, 1);
@@ -408,6 +441,7 @@ void band_part(int part, void* user) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
     b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
   }
+  if (last_chunk == last) b.band_done[j].store(1, std::memory_order_release);
   // Added before the band's last chunk is handed on: its part adds its own time after this one, and the
   // caller reads the sum once the job is over.
   b.band_seconds[static_cast<std::size_t>(j)] +=
@@ -425,7 +459,10 @@ void reset_counters(Batch& b) {
     b.band_cap = b.bands;
     b.ready_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
   }
-  for (int j = 0; j < b.bands; ++j) b.ready_bands[j].store(0, std::memory_order_relaxed);
+  for (int j = 0; j < b.bands; ++j) {
+    b.ready_bands[j].store(0, std::memory_order_relaxed);
+    b.band_done[j].store(0, std::memory_order_relaxed);
+  }
   b.first_parts_done.store(0, std::memory_order_relaxed);
   if (b.chunk_cap < b.chunks) {
     b.chunk_cap = b.chunks;
@@ -596,18 +633,45 @@ void recut_single(Batch& b, int last) {
 // Lets the band job end.
 void end_job(Batch& b) {
   if (!b.running) return;
-  cut_detail::finish_parts();
+  cut_detail::finish_job(b.job);
   b.running = false;
   learn_costs(b);
+}
+
+// The parts of a batch's band job: one per band, and one more per band for the last chunk.
+int band_parts(const Batch& b) {
+  return b.chunks > 1 ? 2 * b.bands : b.bands;
 }
 
 // Starts the band job of a batch laid out (none when no step reaches the grid).
 void start_batch(Batch& b) {
   b.started = true;
+  b.chained = false;
+  b.after_done = nullptr;
   if (b.bands == 0) return;
   b.ready = 0;
-  cut_detail::start_parts(band_part, &b, b.chunks > 1 ? 2 * b.bands : b.bands);
+  cut_detail::start_parts(band_part, &b, band_parts(b));
+  b.job = cut_detail::current_job();
   b.running = true;
+}
+
+// Chains the band job of batch b, laid out, to the running one of batch `before`; false when it cannot be.
+bool chain_batch(Batch& b, const Batch& before) {
+  if (b.bands == 0) return false;
+  b.after_first = before.band_first;
+  b.after_last = before.band_last;
+  b.after_done = before.band_done.get();
+  b.after_over.store(0, std::memory_order_relaxed);
+  b.ready = 0;
+  b.job = cut_detail::chain_parts(band_part, &b, band_parts(b));
+  if (b.job == 0) {
+    b.after_done = nullptr;
+    return false;
+  }
+  b.started = true;
+  b.chained = true;
+  b.running = true;
+  return true;
 }
 
 // Starts the next motion's batch when one is laid out and waits; true when it started here.
@@ -626,15 +690,30 @@ bool start_ahead() {
 void finish_batch(Batch& b) {
   const bool ran = b.running;
   if (ran) {
-    cut_detail::finish_parts();
+    cut_detail::finish_job(b.job);
     b.running = false;
   }
-  if (b.outside.load(std::memory_order_relaxed)) recut_single(b, b.count - 1);
-  // The next motion's batch, laid out already, may cut now: this one has left the grid as it stays. The
-  // row costs learn from this job while the threads cut the next.
-  const bool ahead = start_ahead();
+  Batch* next = batches().ahead && &b == &batch() ? &ahead_batch() : nullptr;
+  if (b.outside.load(std::memory_order_relaxed)) {
+    if (next && next->chained) {
+      // The next batch has cut rows that this one cuts again: it is undone, and starts again after.
+      end_job(*next);
+      copy_rows(*next, next->y0, next->y1, true);
+      reset_counters(*next);
+      next->outside.store(0, std::memory_order_relaxed);
+      std::fill(next->band_seconds.begin(), next->band_seconds.end(), 0.0);
+      next->started = false;
+      next->chained = false;
+      next->after_done = nullptr;
+    }
+    recut_single(b, b.count - 1);
+  }
+  // Nothing of this batch is waited for any more; the next one, laid out already and not started yet, may
+  // cut now. The row costs learn from this job while the threads cut the next.
+  if (next && next->chained) next->after_over.store(1, std::memory_order_release);
+  start_ahead();
   if (ran) learn_costs(b);
-  if (ahead) {
+  if (next && next->running) {
     merge_steps(b, b.ready, b.count);
   } else {
     cut_detail::run_parts(merge_part, &b, b.merge_parts);
@@ -649,7 +728,7 @@ void settle(Batch& b, int k) {
   const int c = chunk_of(b, k);
   std::atomic<int>& done = b.chunk_bands[c];
   while (done.load(std::memory_order_acquire) < b.bands) {
-    if (!cut_detail::help_part()) wait_at_least(done, b.bands);
+    if (!cut_detail::help_part(b.job)) wait_at_least(done, b.bands);
   }
   if (c + 1 >= b.chunks || b.outside.load(std::memory_order_relaxed)) {
     finish_batch(b);
@@ -808,8 +887,14 @@ int cut_motion_steps_ahead(const GridView& grid, const CutMotion& m, const CutSt
   const int n = lay_out(a, grid, m, steps, count, true, true);
   if (n == 0) return 0;
   batches().ahead = true;
-  // With the current batch's band job over, nothing holds the next one back.
-  if (!batch().running) start_batch(a);
+  // With the current batch's band job over, nothing holds the next one back; while it runs, the next one's
+  // bands follow it row by row (or, where they cannot be chained, start when it is over).
+  Batch& current = batch();
+  if (!current.running) {
+    start_batch(a);
+  } else {
+    chain_batch(a, current);
+  }
   return n;
 }
 
