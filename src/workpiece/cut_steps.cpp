@@ -134,13 +134,16 @@ struct Batch {
   std::uint32_t job = 0;  // the engine job of the bands (0: none)
   // Per band: every chunk of it is cut (room for the most bands a batch can have, so that a batch chained
   // to this one may look at it while this one is laid out again).
+  // The layouts of the slot so far; a band's done flag holds the layout whose band it was, so that the flags
+  // only grow and never need clearing.
+  int generation = 0;
   std::unique_ptr<std::atomic<int>[]> band_done = std::make_unique<std::atomic<int>[]>(kMaxTallies);
   // A batch chained to the batch before (its bands start while those of the one before still run): the bands
   // of that one and their done flags, so that a band waits only for those that share its rows.
   bool chained = false;
   std::vector<int> after_first, after_last;
   const std::atomic<int>* after_done = nullptr;
-  std::atomic<int> after_over{0};  // the batch before is over: nothing to wait for
+  int after_generation = 0;
   std::vector<double> volume, rvolume;
   std::vector<int> band_first, band_last;
   std::vector<double> band_weight;  // the work of each band by the row costs
@@ -383,32 +386,31 @@ int chunk_of(const Batch& b, int k) {
 }
 
 // Waits until v reaches goal: the part it waits for runs on another thread and ends within microseconds,
-// unless that thread lost its processor.
+// unless that thread lost its processor; then the waiter sleeps until v changes (whoever raises v wakes it).
 void wait_at_least(const std::atomic<int>& v, int goal) {
-  for (int spins = 0; v.load(std::memory_order_acquire) < goal; ++spins) {
+  for (int spins = 0;; ++spins) {
+    const int now = v.load(std::memory_order_acquire);
+    if (now >= goal) return;
     if (spins < 4096) {
       cut_detail::cpu_pause();
     } else {
-      std::this_thread::yield();
+      v.wait(now, std::memory_order_acquire);
     }
   }
 }
 
-// Waits until every band of the batch before that shares a row with rows lo .. hi is cut (or that batch is
-// over): the band's cells then hold what that batch left.
+// Raises v by one and wakes whoever sleeps on it.
+void raise(std::atomic<int>& v) {
+  v.fetch_add(1, std::memory_order_acq_rel);
+  v.notify_all();
+}
+
+// Waits until every band of the batch before that shares a row with rows lo .. hi is cut: the band's cells
+// then hold what that batch left.
 void wait_for_rows_before(const Batch& b, int lo, int hi) {
   const std::size_t n = b.after_first.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (b.after_first[i] > hi || b.after_last[i] < lo) continue;
-    for (int spins = 0;
-         !b.after_done[i].load(std::memory_order_acquire) && !b.after_over.load(std::memory_order_acquire);
-         ++spins) {
-      if (spins < 4096) {
-        cut_detail::cpu_pause();
-      } else {
-        std::this_thread::yield();
-      }
-    }
+    if (b.after_first[i] <= hi && b.after_last[i] >= lo) wait_at_least(b.after_done[i], b.after_generation);
   }
 }
 
@@ -439,9 +441,12 @@ void band_part(int part, void* user) {
   }
   for (int c = first_chunk; c <= last_chunk; ++c) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
-    b.chunk_bands[c].fetch_add(1, std::memory_order_acq_rel);
+    raise(b.chunk_bands[c]);
   }
-  if (last_chunk == last) b.band_done[j].store(1, std::memory_order_release);
+  if (last_chunk == last) {
+    b.band_done[j].store(b.generation, std::memory_order_release);
+    b.band_done[j].notify_all();
+  }
   // Added before the band's last chunk is handed on: its part adds its own time after this one, and the
   // caller reads the sum once the job is over.
   b.band_seconds[static_cast<std::size_t>(j)] +=
@@ -450,6 +455,7 @@ void band_part(int part, void* user) {
     // This band's last chunk may be cut now, by the next thread that claims a last-chunk part.
     const int at = b.first_parts_done.fetch_add(1, std::memory_order_acq_rel);
     b.ready_bands[at].store(j + 1, std::memory_order_release);
+    b.ready_bands[at].notify_all();
   }
 }
 
@@ -461,7 +467,6 @@ void reset_counters(Batch& b) {
   }
   for (int j = 0; j < b.bands; ++j) {
     b.ready_bands[j].store(0, std::memory_order_relaxed);
-    b.band_done[j].store(0, std::memory_order_relaxed);
   }
   b.first_parts_done.store(0, std::memory_order_relaxed);
   if (b.chunk_cap < b.chunks) {
@@ -661,7 +666,7 @@ bool chain_batch(Batch& b, const Batch& before) {
   b.after_first = before.band_first;
   b.after_last = before.band_last;
   b.after_done = before.band_done.get();
-  b.after_over.store(0, std::memory_order_relaxed);
+  b.after_generation = before.generation;
   b.ready = 0;
   b.job = cut_detail::chain_parts(band_part, &b, band_parts(b));
   if (b.job == 0) {
@@ -700,6 +705,8 @@ void finish_batch(Batch& b) {
       end_job(*next);
       copy_rows(*next, next->y0, next->y1, true);
       reset_counters(*next);
+      // Its bands' done flags from the run undone must not count for a batch chained to it later.
+      next->generation += 1;
       next->outside.store(0, std::memory_order_relaxed);
       std::fill(next->band_seconds.begin(), next->band_seconds.end(), 0.0);
       next->started = false;
@@ -708,9 +715,8 @@ void finish_batch(Batch& b) {
     }
     recut_single(b, b.count - 1);
   }
-  // Nothing of this batch is waited for any more; the next one, laid out already and not started yet, may
-  // cut now. The row costs learn from this job while the threads cut the next.
-  if (next && next->chained) next->after_over.store(1, std::memory_order_release);
+  // The next batch, laid out already and not started yet, may cut now. The row costs learn from this job
+  // while the threads cut the next.
   start_ahead();
   if (ran) learn_costs(b);
   if (next && next->running) {
@@ -782,6 +788,7 @@ int lay_out(Batch& b, const GridView& grid, const CutMotion& m, const CutStepPoi
   end_job(b);
   b.count = 0;
   b.started = false;
+  b.generation += 1;
   if (count <= 0 || !cut_motion_steps_apply(grid, m)) return 0;
   count = std::min(count, kMaxSteps);
 
