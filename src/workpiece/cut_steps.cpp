@@ -87,6 +87,7 @@ struct BandStepSum {
   std::uint16_t flags = 0;
   std::int8_t dir_class = -1;
   std::uint8_t clearance = 0;
+  std::int32_t full = -1;  // the place of the whole tally in the band's list
 };
 enum : std::uint16_t {
   kSumActive = 1 << 0,
@@ -116,8 +117,10 @@ struct Batch {
   const CutParams* plan_base = nullptr;
   const CutStepPoints* plan_steps = nullptr;
   int plan_count = 0, plan_parts = 1;
-  std::vector<BandStepSum> sum;   // count x bands
-  std::vector<BandTally> full;    // count x bands, where the record says so
+  std::vector<BandStepSum> sum;  // count x bands
+  // Per band: the whole tallies of the steps whose record says so, in step order (most steps need none);
+  // each list has room for every step of the batch.
+  std::vector<std::vector<BandTally>> full;
   std::vector<BandTally> merged;  // per step: the bands' tallies combined in band order
   std::vector<double> step_volume, step_rvolume;
   int merge_parts = 1;
@@ -307,7 +310,11 @@ void cut_band_steps(Batch& b, int j, int first, int last) {
     bs.note_first_cut = 0;
     cut_detail::cut_rows_owned(bs, c, false);
     b.sum[at] = step_sum(bs, b.full_tallies);
-    if (b.sum[at].flags & kSumFull) b.full[at] = bs;
+    if (b.sum[at].flags & kSumFull) {
+      std::vector<BandTally>& list = b.full[static_cast<std::size_t>(j)];
+      b.sum[at].full = static_cast<std::int32_t>(list.size());
+      list.push_back(bs);
+    }
     if (bs.painted_outside()) b.outside.store(1, std::memory_order_relaxed);
     bs.clear_paint_masks();
   }
@@ -339,7 +346,8 @@ void merge_steps(Batch& b, int first, int end) {
           const BandStepSum& t = b.sum[sum_index(b, k, j)];
           if (!(t.flags & kSumActive)) continue;
           if (t.flags & kSumFull) {
-            cut_detail::combine_tally(acc, b.full[sum_index(b, k, j)]);
+            cut_detail::combine_tally(acc,
+                                      b.full[static_cast<std::size_t>(j)][static_cast<std::size_t>(t.full)]);
           } else {
             cut_detail::combine_plain_tally(acc, t.visited, (t.flags & kSumCut) != 0, t.dir_class,
                                             t.clearance, b.req_start);
@@ -465,8 +473,13 @@ void reset_counters(Batch& b) {
     b.band_cap = b.bands;
     b.ready_bands = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(b.band_cap));
   }
+  if (b.full.size() < static_cast<std::size_t>(b.bands)) b.full.resize(static_cast<std::size_t>(b.bands));
   for (int j = 0; j < b.bands; ++j) {
     b.ready_bands[j].store(0, std::memory_order_relaxed);
+    // Room for every step, so that the list never moves while the caller reads the tallies of the chunks
+    // cut (only what is written takes memory).
+    b.full[static_cast<std::size_t>(j)].clear();
+    b.full[static_cast<std::size_t>(j)].reserve(static_cast<std::size_t>(b.steps));
   }
   b.first_parts_done.store(0, std::memory_order_relaxed);
   if (b.chunk_cap < b.chunks) {
@@ -632,6 +645,7 @@ void recut_single(Batch& b, int last) {
   b.bands = 1;
   b.band_first.assign(1, b.y0);
   b.band_last.assign(1, b.y1);
+  b.full[0].clear();
   cut_band_steps(b, 0, 0, last);
 }
 
@@ -861,7 +875,6 @@ int lay_out(Batch& b, const GridView& grid, const CutMotion& m, const CutStepPoi
   split_balanced(b, threads, kMaxTallies / n);
   const std::size_t tallies = static_cast<std::size_t>(n) * static_cast<std::size_t>(b.bands);
   if (b.sum.size() < tallies) b.sum.resize(tallies);
-  if (b.full.size() < tallies) b.full.resize(tallies);
   b.outside.store(0, std::memory_order_relaxed);
   if (b.merged.size() < static_cast<std::size_t>(n)) {
     b.merged.resize(static_cast<std::size_t>(n));
