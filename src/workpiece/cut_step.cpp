@@ -143,7 +143,9 @@ bool run_one_claimed(std::uint32_t number) {
     const int parts = static_cast<int>((c >> 16) & 0xFFFFu);
     const int part = static_cast<int>(c & 0xFFFFu);
     if (part >= parts) return false;
-    if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    // Sequentially consistent, as the chaining's store and look are: a chained job is never left waiting
+    // by a claim of the last part that missed it while its chaining missed that claim.
+    if (e.claim.compare_exchange_weak(c, c + 1, std::memory_order_seq_cst, std::memory_order_acquire)) {
       Engine::Slot& s = e.slots[number & 1u];
       s.job.load(std::memory_order_relaxed)(part, s.user.load(std::memory_order_relaxed));
       if (s.parts_done.fetch_add(1, std::memory_order_seq_cst) + 1 == parts &&
@@ -164,12 +166,12 @@ void run_claimed(std::uint32_t number) {
 // claim word has moved past `number`.
 bool advance_chain(std::uint32_t number) {
   Engine& e = engine();
-  std::uint64_t c = e.claim.load(std::memory_order_acquire);
+  std::uint64_t c = e.claim.load(std::memory_order_seq_cst);
   if (static_cast<std::uint32_t>(c >> 32) != number) return true;
-  const std::uint64_t next = e.chained.load(std::memory_order_acquire);
+  const std::uint64_t next = e.chained.load(std::memory_order_seq_cst);
   if (next == 0 || static_cast<std::uint32_t>(next >> 32) != number + 1) return false;
   if ((c & 0xFFFFu) < ((c >> 16) & 0xFFFFu)) return false;
-  if (e.claim.compare_exchange_strong(c, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
+  if (e.claim.compare_exchange_strong(c, next, std::memory_order_seq_cst, std::memory_order_acquire)) {
     e.wake.fetch_add(1, std::memory_order_seq_cst);
     if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
   }
@@ -384,7 +386,7 @@ std::uint32_t chain_parts(PartJob job, void* user, int parts) {
   parts = std::min(parts, 0xFFFF);
   if (e.workers.empty() || parts < 2 || !current.open || e.slots[(e.job_number + 1) & 1u].open) return 0;
   e.job_number += 1;
-  e.chained.store(open_job(e.job_number, job, user, parts), std::memory_order_release);
+  e.chained.store(open_job(e.job_number, job, user, parts), std::memory_order_seq_cst);
   advance_chain(e.job_number - 1);
   return e.job_number;
 }

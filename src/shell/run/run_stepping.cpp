@@ -334,10 +334,12 @@ enum class Planned {
   air,      // it runs through air: no step is cut
   none,     // it has no steps to take (too short, no number, no move pitch)
   steps,    // its steps are worked out
+  later,    // worked out ahead, it would need the finer height test, which reads the grid being cut
 };
 
 // Works out the steps of the NC state's current motion, transformed already. Changes nothing of the run.
-Planned plan_motion(MotionPlan& P) {
+// ahead: the motion is worked out while the threads cut the one before, so nothing may read the grid's cells.
+Planned plan_motion(MotionPlan& P, bool ahead = false) {
   const RunState& r = g_run;
   const NcState& nc = g_nc_state;
   P.m = nc.motion;
@@ -383,6 +385,7 @@ Planned plan_motion(MotionPlan& P) {
   if (line) reach.line_steps(f.from, P.inc, steps, P.first, P.last);
   // Very many steps that may reach: a finer height test rules out those high above the material.
   if (P.pass_over && P.last - P.first + 1 > kTileTestSteps) {
+    if (ahead) return Planned::later;
     reach.use_tile_tops();
     if (line) {
       reach.lower_top_along(f.from, f.to);
@@ -564,7 +567,8 @@ int cut_planned_motion(MotionPlan& P, bool laid_out) {
 bool run_plan_ahead() {
   if (g_plan_ahead) return false;
   MotionPlan& P = g_plans[1 - g_plan_current];
-  if (plan_motion(P) != Planned::steps || P.curve || P.long_line || !P.pass_over || !batched(P)) return false;
+  if (plan_motion(P, true) != Planned::steps || P.curve || P.long_line || !P.pass_over || !batched(P))
+    return false;
   auto step_point = [&P](int i, double p[3]) { P.point(i, p); };
   StepPassOver skip(P.reach, step_point, P.n, P.first, P.last, P.f.arc, P.arc_travel);
   double point[3];
