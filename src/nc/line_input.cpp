@@ -195,10 +195,6 @@ int read_path_element() {
   return 1;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether line is a plain move (see nc_next_line_plain).
 bool plain_move_line(const std::string& line) {
   const std::size_t n = line.size();

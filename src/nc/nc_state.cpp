@@ -41,10 +41,6 @@ const bool g_hook_installed = [] {
   return true;
 }();
 
-}  // namespace
-
-namespace {
-
 // The state's plain values lie between these members (declared in this order, none of them owning memory).
 unsigned char* values_begin(NcState& s) {
   return reinterpret_cast<unsigned char*>(&s.run_mode);

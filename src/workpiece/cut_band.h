@@ -123,12 +123,11 @@ void run_parts(void (*job)(int part, void* user), void* user, int parts);
 // (false when none is left); finish_job runs the job's parts left and returns when every part of it is done,
 // finish_parts does so for every open job. A part may wait for another part that was claimed before it,
 // never for a later one.
-void start_parts(void (*job)(int part, void* user), void* user, int parts);
+// start_parts and chain_parts return the number of the job they opened (0: none, the parts ran already).
+std::uint32_t start_parts(void (*job)(int part, void* user), void* user, int parts);
 bool help_part(std::uint32_t number);
 void finish_job(std::uint32_t number);
 void finish_parts();
-// The number of the job start_parts or chain_parts opened last, while it is open (0: none).
-std::uint32_t current_job();
 // Opens a job chained to the open one: its parts are claimed as soon as every part of that one is claimed,
 // and may wait for parts of it. Returns its number; 0 when it cannot be chained (no workers, fewer than two
 // parts, no job open, or two open already), and nothing is started then.

@@ -49,13 +49,8 @@ void axis_steps(double from, double inc, double lo, double hi, double& first, do
 
 }  // namespace
 
-void CutReach::begin_motion() {
-  begin_motion(g_cut_motion);
-}
-
-void CutReach::begin_motion(const CutMotion& motion) {
+void CutReach::begin_motion(const CutMotion& m) {
   const WorkGrid& g = g_work_grid;
-  const CutMotion& m = motion;
   tiles_ = false;
   active_ = false;
   if (!g.z || !g.attr || g.nx < 2 || g.ny < 2 || !(g.pitch > 0.0) || !g_current_tool.tool.defined) return;

@@ -11,10 +11,8 @@ struct CutMotion;
 // is conservative: a step it cannot rule out is cut as usual.
 class CutReach {
  public:
-  // Sets up the tests for the current tool, the workpiece grid and g_cut_motion's work origin and tool
-  // axis; call before the motion's first step.
-  void begin_motion();
-  // The same for the motion m (a motion worked out before g_cut_motion holds it).
+  // Sets up the tests for the current tool, the workpiece grid and motion m's work origin and tool axis;
+  // call before the motion's first step.
   void begin_motion(const CutMotion& m);
 
   // False when the step from control point `from` to control point `to` is known to examine no cell.

@@ -363,13 +363,13 @@ std::uint64_t open_job(std::uint32_t number, PartJob job, void* user, int parts)
 
 }  // namespace
 
-void start_parts(PartJob job, void* user, int parts) {
+std::uint32_t start_parts(PartJob job, void* user, int parts) {
   Engine& e = engine();
   finish_parts();
-  if (parts <= 0) return;
+  if (parts <= 0) return 0;
   if (e.workers.empty() || parts == 1) {
     for (int p = 0; p < parts; ++p) job(p, user);
-    return;
+    return 0;
   }
   parts = std::min(parts, 0xFFFF);
   e.job_number += 1;
@@ -378,6 +378,7 @@ void start_parts(PartJob job, void* user, int parts) {
   // Workers still looking for work need no system call to start; of the sleepers one is woken here, and
   // it wakes the others.
   if (e.sleepers.load(std::memory_order_seq_cst) > 0) e.wake.notify_one();
+  return e.job_number;
 }
 
 std::uint32_t chain_parts(PartJob job, void* user, int parts) {
@@ -389,11 +390,6 @@ std::uint32_t chain_parts(PartJob job, void* user, int parts) {
   e.chained.store(open_job(e.job_number, job, user, parts), std::memory_order_seq_cst);
   advance_chain(e.job_number - 1);
   return e.job_number;
-}
-
-std::uint32_t current_job() {
-  const Engine& e = engine();
-  return e.slots[e.job_number & 1u].open ? e.job_number : 0;
 }
 
 bool help_part(std::uint32_t number) {

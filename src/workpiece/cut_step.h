@@ -206,8 +206,8 @@ void cut_motion_take(int k);
 void cut_motion_rewind(int k);
 
 // Lays out the steps of the motion that follows the latest batch's, as cut_motion_steps does with overlap,
-// while the latest batch may still be cut: its band job starts the moment the latest one is over (at once
-// when none runs), so that the threads cut it while the caller takes the latest batch's last steps. Until
+// while the latest batch may still be cut: its bands follow the latest batch's row by row (at once when none
+// runs), so that the threads cut it while the caller takes the latest batch's last steps. Until
 // the caller has taken them all it must not change the tool, the grid or what motion describes. Returns
 // how many of the first steps it holds (0: nothing was laid out).
 int cut_motion_steps_ahead(const GridView& grid, const CutMotion& motion, const CutStepPoints* steps,

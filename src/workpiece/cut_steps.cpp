@@ -135,15 +135,15 @@ struct Batch {
   std::atomic<int> first_parts_done{0};
   int chunk_cap = 0, band_cap = 0;
   std::uint32_t job = 0;  // the engine job of the bands (0: none)
-  // Per band: every chunk of it is cut (room for the most bands a batch can have, so that a batch chained
-  // to this one may look at it while this one is laid out again).
-  // The layouts of the slot so far; a band's done flag holds the layout whose band it was, so that the flags
-  // only grow and never need clearing.
+  // The layouts of the slot so far, and per band the layout whose band was cut last: every chunk of band j
+  // of this layout is cut when band_done[j] reaches generation. The flags only grow and never need clearing,
+  // and there is room for the most bands a batch can have, so that a batch chained to this one may look at
+  // them while this one is laid out again.
   int generation = 0;
   std::unique_ptr<std::atomic<int>[]> band_done = std::make_unique<std::atomic<int>[]>(kMaxTallies);
   // A batch chained to the batch before (its bands start while those of the one before still run): the bands
-  // of that one and their done flags, so that a band waits only for those that share its rows.
-  bool chained = false;
+  // of that one and their done flags, so that a band waits only for those that share its rows (none when the
+  // batch is not chained).
   std::vector<int> after_first, after_last;
   const std::atomic<int>* after_done = nullptr;
   int after_generation = 0;
@@ -165,8 +165,8 @@ struct Batch {
 };
 
 // The batch of the motion being taken and, when the run has laid out the next motion's steps before the
-// current ones are taken, the batch of that one: it starts as soon as the current batch's band job is over,
-// so that the threads go on cutting while the caller takes the current motion's last steps.
+// current ones are taken, the batch of that one: its bands follow the current ones row by row, so that the
+// threads go on cutting while the caller takes the current motion's last steps.
 struct Batches {
   Batch slot[2];
   int current = 0;
@@ -407,8 +407,8 @@ void wait_at_least(const std::atomic<int>& v, int goal) {
   }
 }
 
-// Raises v by one and wakes whoever sleeps on it.
-void raise(std::atomic<int>& v) {
+// Counts v up by one and wakes whoever sleeps on it.
+void count_up(std::atomic<int>& v) {
   v.fetch_add(1, std::memory_order_acq_rel);
   v.notify_all();
 }
@@ -449,7 +449,7 @@ void band_part(int part, void* user) {
   }
   for (int c = first_chunk; c <= last_chunk; ++c) {
     cut_band_steps(b, j, chunk_first(b, c), chunk_first(b, c + 1) - 1);
-    raise(b.chunk_bands[c]);
+    count_up(b.chunk_bands[c]);
   }
   if (last_chunk == last) {
     b.band_done[j].store(b.generation, std::memory_order_release);
@@ -665,18 +665,17 @@ int band_parts(const Batch& b) {
 // Starts the band job of a batch laid out (none when no step reaches the grid).
 void start_batch(Batch& b) {
   b.started = true;
-  b.chained = false;
   b.after_done = nullptr;
   if (b.bands == 0) return;
   b.ready = 0;
-  cut_detail::start_parts(band_part, &b, band_parts(b));
-  b.job = cut_detail::current_job();
+  b.job = cut_detail::start_parts(band_part, &b, band_parts(b));
   b.running = true;
 }
 
-// Chains the band job of batch b, laid out, to the running one of batch `before`; false when it cannot be.
-bool chain_batch(Batch& b, const Batch& before) {
-  if (b.bands == 0) return false;
+// Chains the band job of batch b, laid out, to the running one of batch `before`; where it cannot be, b
+// waits for start_ahead.
+void chain_batch(Batch& b, const Batch& before) {
+  if (b.bands == 0) return;
   b.after_first = before.band_first;
   b.after_last = before.band_last;
   b.after_done = before.band_done.get();
@@ -685,21 +684,23 @@ bool chain_batch(Batch& b, const Batch& before) {
   b.job = cut_detail::chain_parts(band_part, &b, band_parts(b));
   if (b.job == 0) {
     b.after_done = nullptr;
-    return false;
+    return;
   }
   b.started = true;
-  b.chained = true;
   b.running = true;
-  return true;
 }
 
-// Starts the next motion's batch when one is laid out and waits; true when it started here.
-bool start_ahead() {
-  if (!batches().ahead) return false;
-  Batch& a = ahead_batch();
-  if (a.started) return false;
-  start_batch(a);
-  return true;
+// Starts the next motion's batch when one is laid out and waits.
+void start_ahead() {
+  if (batches().ahead && !ahead_batch().started) start_batch(ahead_batch());
+}
+
+// Puts back the rectangle of a batch whose band job was started, as it was before the batch (its job ends
+// first).
+void undo_cuts(Batch& b) {
+  if (!b.started || b.bands == 0) return;
+  end_job(b);
+  copy_rows(b, b.y0, b.y1, true);
 }
 
 // Ends the band job and merges the steps not merged yet. A paint bit that crossed into another band has the
@@ -714,17 +715,15 @@ void finish_batch(Batch& b) {
   }
   Batch* next = batches().ahead && &b == &batch() ? &ahead_batch() : nullptr;
   if (b.outside.load(std::memory_order_relaxed)) {
-    if (next && next->chained) {
+    if (next && next->after_done) {
       // The next batch has cut rows that this one cuts again: it is undone, and starts again after.
-      end_job(*next);
-      copy_rows(*next, next->y0, next->y1, true);
+      undo_cuts(*next);
       reset_counters(*next);
       // Its bands' done flags from the run undone must not count for a batch chained to it later.
       next->generation += 1;
       next->outside.store(0, std::memory_order_relaxed);
       std::fill(next->band_seconds.begin(), next->band_seconds.end(), 0.0);
       next->started = false;
-      next->chained = false;
       next->after_done = nullptr;
     }
     recut_single(b, b.count - 1);
@@ -933,10 +932,7 @@ void cut_motion_ahead_drop() {
   if (!s.ahead) return;
   s.ahead = false;
   Batch& a = ahead_batch();
-  if (a.started && a.bands > 0) {
-    end_job(a);
-    copy_rows(a, a.y0, a.y1, true);
-  }
+  undo_cuts(a);
   a.count = 0;
   a.started = false;
 }

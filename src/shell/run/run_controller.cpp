@@ -402,6 +402,33 @@ bool setup_run(int id, const RunRequest& request) {
   return true;
 }
 
+// The block delivered no motion to run (before the start code, a start code alone, nothing delivered).
+bool block_skipped(const NcState& nc) {
+  const NcMotion& m = nc.motion;
+  return !nc.started || m.start_code_only || nc_lookahead_line_pending() || !m.delivered;
+}
+
+// The block sets a transform and moves nothing: the machine stays where it is and the next move starts
+// there (a mirror's block re-expresses the position, it is no path).
+bool transform_block(const NcState& nc) {
+  const NcMotion& m = nc.motion;
+  const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
+  return nc.g92_block || nc.g68_block || mirror_block;
+}
+
+// The transformed motion ends where it starts: a line of no move (that is no reference return or G53
+// block), or an arc of no length.
+bool line_stands_still(const NcState& nc) {
+  const NcMotion& m = nc.motion;
+  const bool line = m.type == kNcRapid || m.type == kNcLine;
+  double move[3];
+  for (int a = 0; a < 3; ++a) move[a] = m.move_end[a] - m.move_start[a];
+  return line && move[0] == 0 && move[1] == 0 && move[2] == 0 && !nc.g53_block && nc.ref_state != 2;
+}
+bool arc_is_empty(const NcMotion& m) {
+  return (m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0;
+}
+
 // A block read ahead: the interpreter before and after the read (it runs on as before the read until the
 // block boundary takes the read up), and the progress count with them.
 struct ReadAhead {
@@ -432,17 +459,11 @@ bool read_ahead_allowed() {
 bool read_motion_cuts(const ReadAhead& a) {
   const NcState& nc = g_nc_state;
   const NcMotion& m = nc.motion;
-  if (nc.alarm > 0 || nc.warnings.size() != a.before.warnings || !nc.started || m.start_code_only ||
-      !m.delivered || nc.tool_requested || nc.g92_block || nc.g68_block || nc.g49_pending ||
-      nc.in.end_state != 0 || ((m.g_code == 501 || m.g_code == 511) && !m.moved))
+  if (nc.alarm > 0 || nc.warnings.size() != a.before.warnings || block_skipped(nc) || nc.tool_requested ||
+      transform_block(nc) || nc.g49_pending || nc.in.end_state != 0)
     return false;
   xf_apply_to_motion();
-  const bool line = m.type == kNcRapid || m.type == kNcLine;
-  bool still = true;
-  for (int k = 0; k < 3; ++k) still = still && m.move_end[k] == m.move_start[k];
-  if (line && still && !nc.g53_block && nc.ref_state != 2) return false;
-  if ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0) return false;
-  return nc.alarm == 0;
+  return !line_stands_still(nc) && !arc_is_empty(m) && nc.alarm == 0;
 }
 
 // Takes the block read ahead up at the block boundary: the interpreter as after the read, with what the run
@@ -572,14 +593,10 @@ void block_loop(bool continuation) {
       r.abort = 1;
       return end_sequence();
     }
-    const bool skip = !nc.started || m.start_code_only || nc_lookahead_line_pending() || !m.delivered;
-    if (!skip) {
+    if (!block_skipped(nc)) {
       handle_tool_word();
       bool moves = true;
-      // Blocks that set a transform move nothing: the machine stays where it is and the next move starts
-      // there (a mirror's block re-expresses the position, it is no path).
-      const bool mirror_block = (m.g_code == 501 || m.g_code == 511) && !m.moved;
-      if (nc.g92_block || nc.g68_block || mirror_block) moves = false;
+      if (transform_block(nc)) moves = false;
       if (r.optimize && nc.g92_block) run_opt_g92();
       if (moves && nc.g49_pending) {
         nc.g49_pending = 0;
@@ -590,16 +607,13 @@ void block_loop(bool continuation) {
         if (r.optimize) run_opt_block_words(m);
         if (g_settings.progress_bar && nc.in.level == 0) progress_update();
         if (g_settings.pump_dispatch && g_run_ui.pump) g_run_ui.pump();
-        double move[3];
-        for (int a = 0; a < 3; ++a) move[a] = m.move_end[a] - m.move_start[a];
-        const bool line = m.type == kNcRapid || m.type == kNcLine;
-        if (line && move[0] == 0 && move[1] == 0 && move[2] == 0 && !nc.g53_block && nc.ref_state != 2) {
+        if (line_stands_still(nc)) {
           std::copy(m.move_end, m.move_end + 3, nc.control_point);
           if (g_run_ui.tool_moved && g_settings.tool_display && run_mode_follows_steps(r.mode) &&
               !g_no_display)
             g_run_ui.tool_moved();
           moves = false;
-        } else if ((m.type == kNcArcCw || m.type == kNcArcCcw) && m.arc.length == 0 && m.arc.sweep == 0) {
+        } else if (arc_is_empty(m)) {
           moves = false;
         }
       }

@@ -161,7 +161,7 @@ int run_fast_cut_motion() {
   const bool long_line = !arc && steps > kMaxStepsPerMotion;
   if (!long_line) steps = std::min(steps, kMaxStepsPerMotion);
   static CutReach reach;
-  reach.begin_motion();
+  reach.begin_motion(g_cut_motion);
   double first = 1.0, last = steps;
   if (!arc) {
     double inc[3];

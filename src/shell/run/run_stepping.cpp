@@ -424,10 +424,35 @@ Planned plan_motion(MotionPlan& P, bool ahead = false) {
   return Planned::steps;
 }
 
+// Plan P's step points, as StepPassOver reads them.
+struct PlanPoint {
+  const MotionPlan* plan;
+  void operator()(int i, double p[3]) const { plan->point(i, p); }
+};
+
+// The steps of a plan that are cut, passing over those that cannot reach the grid.
+class StepCursor {
+ public:
+  explicit StepCursor(const MotionPlan& P)
+      : plan_(P), point_{&P}, skip_(P.reach, point_, P.n, P.first, P.last, P.f.arc, P.arc_travel) {}
+  // From step i on, the next step to cut (point: the control point, moved to the end of the steps passed
+  // over).
+  int next_cut(int i, double point[3]) {
+    if (!plan_.pass_over) return i;
+    const int next = skip_.next_cut(i);
+    if (next != i) point_(next - 1, point);
+    return next;
+  }
+
+ private:
+  const MotionPlan& plan_;
+  PlanPoint point_;
+  StepPassOver<PlanPoint> skip_;
+};
+
 // Fills the plan's batch with the steps from step i on (start and p: its control points before and after),
 // as the stepping loop will come to them.
-template <class NextCut>
-void fill_batch(MotionPlan& P, int i, const double start[3], const double p[3], NextCut& next_cut) {
+void fill_batch(MotionPlan& P, int i, const double start[3], const double p[3], StepCursor& cursor) {
   const RunMode mode = g_run.mode;
   const int a0 = P.f.a0, a1 = P.f.a1, tool_axis = P.f.tool_axis;
   P.batch_steps.clear();
@@ -444,7 +469,7 @@ void fill_batch(MotionPlan& P, int i, const double start[3], const double p[3], 
                e[tool_axis] - s[tool_axis]};
     if (k + 1 >= kBatchSteps) break;
     std::copy(e, e + 3, s);
-    j = next_cut(j + 1, s);
+    j = cursor.next_cut(j + 1, s);
     if (j > P.n) break;
     P.point(j, e);
   }
@@ -469,16 +494,7 @@ int cut_planned_motion(MotionPlan& P, bool laid_out) {
   const int n = P.n;
   CutMotion& cm = g_cut_motion;
   cm = P.cm;
-  auto step_point = [&P](int i, double p[3]) { P.point(i, p); };
-  StepPassOver skip(P.reach, step_point, n, P.first, P.last, f.arc, P.arc_travel);
-  // From step i on, the next step to cut (point: the control point, moved to the end of the steps passed
-  // over).
-  auto next_cut = [&](int i, double point[3]) {
-    if (!P.pass_over) return i;
-    const int next = skip.next_cut(i);
-    if (next != i) step_point(next - 1, point);
-    return next;
-  };
+  StepCursor cursor(P);
   // With worker threads, and where nothing is drawn during the motion, the steps are cut in batches ahead
   // of their checks; a check or an abort that ends the motion puts the workpiece back after its step.
   bool batch = laid_out || batched(P);
@@ -496,9 +512,9 @@ int cut_planned_motion(MotionPlan& P, bool laid_out) {
     run_read_ahead_drop();
     if (batch && batch_at < batch_count) cut_motion_rewind(batch_at - 1);
   };
-  for (int i = next_cut(1, nc.control_point); i <= n;
+  for (int i = cursor.next_cut(1, nc.control_point); i <= n;
        i = batch && batch_at < batch_count ? P.batch_index[static_cast<std::size_t>(batch_at)]
-                                           : next_cut(i + 1, nc.control_point)) {
+                                           : cursor.next_cut(i + 1, nc.control_point)) {
     double start[3], p[3];
     CutStepDelta delta;
     if (batch && batch_at < batch_count) {
@@ -513,12 +529,12 @@ int cut_planned_motion(MotionPlan& P, bool laid_out) {
       } else {
         std::copy(nc.control_point, nc.control_point + 3, start);
       }
-      step_point(i, p);
+      P.point(i, p);
       delta = {r.mode, r.mode == RunMode::result ? 0 : i, p[a0] - start[a0], p[a1] - start[a1],
                p[tool_axis] - start[tool_axis]};
     }
     if (batch && batch_at == batch_count) {
-      fill_batch(P, i, start, p, next_cut);
+      fill_batch(P, i, start, p, cursor);
       // Without display nothing reads the grid until the batch's last step is taken or the motion ends:
       // the threads cut on while the earlier steps are checked.
       batch_count = cut_motion_steps(r.grid, cm, P.batch_steps.data(), static_cast<int>(P.batch_steps.size()),
@@ -569,21 +585,15 @@ bool run_plan_ahead() {
   MotionPlan& P = g_plans[1 - g_plan_current];
   if (plan_motion(P, true) != Planned::steps || P.curve || P.long_line || !P.pass_over || !batched(P))
     return false;
-  auto step_point = [&P](int i, double p[3]) { P.point(i, p); };
-  StepPassOver skip(P.reach, step_point, P.n, P.first, P.last, P.f.arc, P.arc_travel);
-  double point[3];
   // The loop's first step, and the batch of all steps from it.
-  auto next_cut = [&](int i, double at[3]) {
-    const int next = skip.next_cut(i);
-    if (next != i) step_point(next - 1, at);
-    return next;
-  };
-  const int i = next_cut(1, point);
+  StepCursor cursor(P);
+  double point[3];
+  const int i = cursor.next_cut(1, point);
   if (i > P.n) return false;
   double start[3], p[3];
   std::copy(P.f.from, P.f.from + 3, start);
   P.point(i, p);
-  fill_batch(P, i, start, p, next_cut);
+  fill_batch(P, i, start, p, cursor);
   const int count = static_cast<int>(P.batch_steps.size());
   if (P.batch_index.back() != P.n ||
       cut_motion_steps_ahead(g_run.grid, P.cm, P.batch_steps.data(), count) != count) {
